@@ -7,7 +7,7 @@ mode=${1:-full}
 build=${2:-}
 if [ "$mode" = full ] || [ -z "$build" ]; then
   build=build-bench
-  bash scripts/install-deps.sh
+  bash scripts/install-deps.sh test
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANT_TESTS=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)"
 fi

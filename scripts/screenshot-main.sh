@@ -11,7 +11,7 @@ out=${1:-screenshot-main.png}
 build=${2:-build}
 program="$build/bin/brevant"
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "Xvfb is missing (scripts/install-deps.sh)" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (scripts/install-deps.sh test)" >&2; exit 1; }
 command -v import >/dev/null || { echo "imagemagick's import is missing" >&2; exit 1; }
 thai_fonts=$(fc-list :lang=th family)
 [ -n "$thai_fonts" ] || { echo "fonts-thai-tlwg is missing" >&2; exit 1; }

@@ -20,7 +20,7 @@ build=${2:-build}
 program="$build/bin/brevant"
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 1; }
 for tool in Xvfb import xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh test)" >&2; exit 1; }
 done
 convert=$(command -v /usr/bin/convert || command -v convert) || { echo "imagemagick is missing" >&2; exit 1; }
 [ -n "$(fc-list :lang=th family)" ] || { echo "fonts-thai-tlwg is missing" >&2; exit 1; }

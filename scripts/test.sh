@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 build=${BREVANT_TEST_BUILD:-build-test}
 optimised=${BREVANT_TEST_OPT_BUILD:-build-test-opt}

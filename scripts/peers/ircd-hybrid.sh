@@ -6,19 +6,19 @@
 # asks DNS for the client's name, so it gets a private resolv.conf naming
 # 127.0.0.1, where a stub answers every query with "no such name" at once.
 # The package conflicts with ngircd: scripts/install-deps.sh unpacks it into
-# /opt/brevant-peers/ircd-hybrid instead, whose libraries are laid over
+# /opt/brevant-peers/ircd-hybrid (or $BREVANT_PEERS) instead, whose libraries are laid over
 # /usr/lib in a private mount namespace. Needs root. SIGTERM stops both.
 set -euo pipefail
 dir=$1
 port=$2
 disable_auth=yes
 [ "${3:-}" = ident ] && disable_auth=no
-root=${BREVANT_HYBRID_ROOT:-/opt/brevant-peers/ircd-hybrid}
+root=${BREVANT_HYBRID_ROOT:-${BREVANT_PEERS:-/opt/brevant-peers}/ircd-hybrid}
 if [ -x /usr/sbin/ircd-hybrid ]; then bin=/usr/sbin/ircd-hybrid; overlay=""; else
   bin=$root/usr/sbin/ircd-hybrid
   overlay="mount -t overlay overlay -o lowerdir=$root/usr/lib:/usr/lib /usr/lib &&"
 fi
-[ -x "$bin" ] || { echo "ircd-hybrid is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+[ -x "$bin" ] || { echo "ircd-hybrid is not installed (scripts/install-deps.sh test)" >&2; exit 1; }
 
 cat > "$dir/ircd.conf" <<CONF
 serverinfo { name = "irc.test"; description = "test server"; network_name = "testnet"; hub = no;

@@ -45,6 +45,14 @@ QString PeerProcess::findProgram(const QString& name)
 {
     QStringList dirs = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     dirs << QStringLiteral("/usr/sbin") << QStringLiteral("/sbin") << QStringLiteral("/usr/bin");
+    // Peers that scripts/install-deps.sh unpacks instead of installing,
+    // each under a folder of its own.
+    const QString peers =
+        qEnvironmentVariable("BREVANT_PEERS", QStringLiteral("/opt/brevant-peers"));
+    for (const QFileInfo& peer :
+         QDir(peers).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        dirs << peer.filePath() + QStringLiteral("/usr/sbin")
+             << peer.filePath() + QStringLiteral("/usr/bin");
     for (const QString& d : dirs) {
         const QFileInfo fi(QDir(d).filePath(name));
         if (fi.isFile() && fi.isExecutable())
@@ -86,7 +94,7 @@ bool PeerProcess::start(const QString& program, const QStringList& args, quint16
     stop();
     const QString path = program.contains(QLatin1Char('/')) ? program : findProgram(program);
     if (path.isEmpty()) {
-        error_ = QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)")
+        error_ = QStringLiteral("%1 is not installed (scripts/install-deps.sh test installs it)")
                      .arg(program);
         return false;
     }

@@ -22,7 +22,7 @@ bool XServer::start()
     stop();
     const QString xvfb = PeerProcess::findProgram(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
-        error_ = QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)");
+        error_ = QStringLiteral("Xvfb is not installed (scripts/install-deps.sh test installs it)");
         return false;
     }
     int fds[2];
@@ -91,7 +91,7 @@ bool XServer::xdotool(const QStringList& args)
 {
     const QString program = PeerProcess::findProgram(QStringLiteral("xdotool"));
     if (program.isEmpty()) {
-        error_ = QStringLiteral("xdotool is not installed (scripts/install-deps.sh installs it)");
+        error_ = QStringLiteral("xdotool is not installed (scripts/install-deps.sh test installs it)");
         return false;
     }
     QProcess p;

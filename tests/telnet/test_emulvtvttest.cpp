@@ -389,7 +389,7 @@ private slots:
     void menusMatchTheReference()
     {
         const QString program = QStandardPaths::findExecutable("vttest");
-        QVERIFY2(!program.isEmpty(), "vttest is not installed (scripts/install-deps.sh)");
+        QVERIFY2(!program.isEmpty(), "vttest is not installed (scripts/install-deps.sh test)");
         Vttest vt;
         Checker checker;
         QVERIFY(vt.start(program));

@@ -41,7 +41,7 @@ void TestTnCnxTelnetd::initTestCase()
     const QString socat = PeerProcess::findProgram(QStringLiteral("socat"));
     const QString telnetd = PeerProcess::findProgram(QStringLiteral("telnetd"));
     QVERIFY2(!socat.isEmpty(), "socat is not installed");
-    QVERIFY2(!telnetd.isEmpty(), "telnetd (inetutils-telnetd) is not installed");
+    QVERIFY2(!telnetd.isEmpty(), "telnetd (inetutils-telnetd) is not unpacked (scripts/install-deps.sh test)");
     const QString script =
         peer_.writeFile(QStringLiteral("session.sh"),
                         "#!/bin/sh\nprintf 'session ready\\n'\nPS1='$ ' exec /bin/sh -i\n");

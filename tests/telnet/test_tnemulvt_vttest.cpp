@@ -22,7 +22,7 @@ private slots:
         const QString telnetd = PeerProcess::findProgram(QStringLiteral("telnetd"));
         const QString vttest = PeerProcess::findProgram(QStringLiteral("vttest"));
         QVERIFY2(!socat.isEmpty(), "socat is not installed");
-        QVERIFY2(!telnetd.isEmpty(), "telnetd (inetutils-telnetd) is not installed");
+        QVERIFY2(!telnetd.isEmpty(), "telnetd (inetutils-telnetd) is not unpacked (scripts/install-deps.sh test)");
         QVERIFY2(!vttest.isEmpty(), "vttest is not installed");
         PeerProcess peer;
         const quint16 port = PeerProcess::freePort();
