@@ -348,8 +348,7 @@ private slots:
         OnModal([file](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
-            dialog->selectFile(file);
-            static_cast<QDialog*>(dialog)->accept(); // public there
+            AnswerFileDialog(dialog, file);
         });
         w->SEND1->trigger();
         QVERIFY(irc_.waitFor("PRIVMSG v :" + c1 + "DCC SEND offered.txt "));

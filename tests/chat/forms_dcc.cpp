@@ -351,8 +351,7 @@ private slots:
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             QVERIFY(dialog->nameFilters().join(u';').contains(QStringLiteral("All")));
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept(); // public there
+            AnswerFileDialog(dialog, path);
         });
         StartDccSendOffer(server_, "bob");
         const auto o = parseOfferLine(irc_.takeLine("DCC SEND chosen.bin"));

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +32,19 @@ inline void CloseModal(QWidget* modal)
         modal->close();
     if (modal->isVisible())
         modal->hide();
+}
+
+// Answers a file dialog with `path`, as a user who types the whole path into
+// its name box and presses Open: the box is filled directly, because
+// selectFile() leaves a focused box alone and then depends on the folder
+// having been read, which under load may take longer than a test waits.
+inline void AnswerFileDialog(QFileDialog* dialog, const QString& path)
+{
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept(); // public there
 }
 
 namespace ModalWindowDetail {
