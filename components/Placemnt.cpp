@@ -373,18 +373,30 @@ void TFormPlacement::RestoreFromStorage()
             }
         }
         restored_ = true;
-        // What the links wrote meanwhile is kept as a save's writes are
-        // (a registry key opened for reading has refused them already).
-        if (outermost && storage_)
-            storage_->UpdateFile();
     } catch (...) {
         if (outermost)
             storage_.reset();
         throw;
     }
-    if (outermost)
-        storage_.reset();
+    if (!outermost) {
+        UpdatePlacement();
+        return;
+    }
+    // What the links wrote meanwhile is kept as a save's writes are (a
+    // registry key opened for reading has refused them already). The
+    // placement is read by then: a store that cannot be written does not
+    // keep the window from being updated, and its failure is raised after.
+    std::exception_ptr failure;
+    try {
+        if (storage_)
+            storage_->UpdateFile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    storage_.reset();
     UpdatePlacement();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TFormPlacement::SavePlacement()

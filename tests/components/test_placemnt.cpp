@@ -557,6 +557,45 @@ private slots:
         boxes_.clear();
     }
 
+    // What a link wrote during the restore cannot be written (the ini file's
+    // folder is a file): the window is still updated, frozen at the size it
+    // is shown with, before the failure reaches the application's handler,
+    // once.
+    void aFailedWriteAfterARestoreStillUpdatesTheWindow()
+    {
+        const QString notAFolder = home_.filePath(QStringLiteral("not-a-folder"));
+        writeAll(notAFolder, "a file");
+        auto form = newForm();
+        form->Placement->SetIniFileName(notAFolder + QStringLiteral("/place.INI"));
+        form->Placement->SetPreventResize(true);
+        form->resize(300, 200);
+        TIniLink link;
+        link.OnLoad = [&](QObject*) {
+            StorageWriteString(link.IniObject(), "TF_Test", "Seen", "yes");
+        };
+        link.SetStorage(form->Placement);
+        QStringList texts;
+        QList<QSize> limits; // the form's minimum and maximum when the box shows
+        {
+            MessageBoxService::ScopedHandler box([&](const MessageBoxService::Request& r) {
+                texts << r.text;
+                limits << form->minimumSize() << form->maximumSize();
+                return MessageBoxService::IDOK;
+            });
+            showAndWait(form.get());
+        }
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains("not-a-folder"), qPrintable(texts.first()));
+        QCOMPARE(limits, (QList<QSize>{QSize(300, 200), QSize(300, 200)}));
+        QVERIFY(form->Placement->Restored());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->minimumSize(), QSize(300, 200));
+        QCOMPARE(form->maximumSize(), QSize(300, 200));
+        form.reset(); // its save fails the same way
+        boxes_.clear();
+        QVERIFY(QFile::remove(notAFolder));
+    }
+
     // PreventResize freezes the size the form is shown with and takes the
     // maximise button away; switching it off gives both back. Re-making the
     // window for the button is no new restore.
