@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <array>
 
 #include <sys/stat.h>
 
@@ -58,85 +61,250 @@ void TCustomIniFile::WriteBool(const QString& Section, const QString& Ident, boo
 
 // ---- IniDocument ----
 
+namespace {
+
+// The bytes whose characters QString::trimmed() takes away: names and values
+// are trimmed on the bytes, as they would be on the text.
+bool isBlank(char byte)
+{
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[b] = QChar(Cp874::byteToUnicode(uchar(b))).isSpace();
+        return t;
+    }();
+    return table[uchar(byte)];
+}
+
+QByteArrayView trimmedBytes(QByteArrayView v)
+{
+    while (!v.isEmpty() && isBlank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isBlank(v.back()))
+        v.chop(1);
+    return v;
+}
+
+bool isBreak(char byte)
+{
+    return byte == '\r' || byte == '\n';
+}
+
+// Where the line that starts at `from` stops: its first CR or LF, or the end.
+qsizetype lineStop(QByteArrayView v, qsizetype from)
+{
+    const char* p = v.data();
+    const qsizetype n = v.size();
+    while (from < n && !isBreak(p[from]))
+        ++from;
+    return from;
+}
+
+// Where the next line starts, after the line end at `stop` (CR LF is one).
+qsizetype lineNext(QByteArrayView v, qsizetype stop)
+{
+    if (stop == v.size())
+        return stop;
+    return v[stop] == '\r' && stop + 1 < v.size() && v[stop + 1] == '\n' ? stop + 2 : stop + 1;
+}
+
+// Calls f(start, stop, next) for each line of v from `from` on.
+template <typename F> void eachLine(QByteArrayView v, qsizetype from, F&& f)
+{
+    while (from < v.size()) {
+        const qsizetype stop = lineStop(v, from);
+        const qsizetype next = lineNext(v, stop);
+        f(from, stop, next);
+        from = next;
+    }
+}
+
+enum class LineKind { Other, Header, Entry };
+
+// What a line (without its end) is: a section header, "[name]" with
+// anything after the bracket; an entry, "name=value" with a name; anything
+// else, a comment (";") included, is other text.
+LineKind classify(QByteArrayView line, QByteArrayView* name = nullptr,
+                  QByteArrayView* value = nullptr)
+{
+    const QByteArrayView t = trimmedBytes(line);
+    if (t.isEmpty() || t.front() == ';')
+        return LineKind::Other;
+    if (t.front() == '[') {
+        const qsizetype close = t.indexOf(']');
+        if (close <= 0)
+            return LineKind::Other;
+        if (name)
+            *name = trimmedBytes(t.sliced(1, close - 1));
+        return LineKind::Header;
+    }
+    const qsizetype eq = t.indexOf('=');
+    if (eq <= 0)
+        return LineKind::Other;
+    if (name)
+        *name = trimmedBytes(t.sliced(0, eq));
+    if (value)
+        *value = trimmedBytes(t.sliced(eq + 1));
+    return LineKind::Entry;
+}
+
+// A name in the file against one asked for, without regard to case.
+bool sameName(QByteArrayView stored, QStringView name)
+{
+    // Code page 874 gives one UTF-16 unit per byte, and case folding keeps
+    // the count of characters: names of other lengths never match.
+    if (stored.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const char16_t a = Cp874::byteToUnicode(uchar(stored[i]));
+        const char16_t b = name[i].unicode();
+        if (a == b)
+            continue;
+        if (a < 0x80 && b < 0x80) {
+            if (QChar::toLower(a) != QChar::toLower(b))
+                return false;
+            continue;
+        }
+        return QStringView(Cp874::toUnicode(stored)).compare(name, Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
+// Where the last line of v that is not blank ends, with its line end; 0
+// when every line is blank.
+qsizetype afterLastTextLine(QByteArrayView v)
+{
+    qsizetype after = 0;
+    eachLine(v, 0, [&](qsizetype start, qsizetype stop, qsizetype next) {
+        if (!trimmedBytes(v.sliced(start, stop - start)).isEmpty())
+            after = next;
+    });
+    return after;
+}
+
+} // namespace
+
+QByteArrayView IniDocument::bytes(const Stretch& s) const
+{
+    return QByteArrayView((s.added ? added_ : file_).constData() + s.start, qsizetype(s.size));
+}
+
+QByteArrayView IniDocument::name(const Stretch& s) const
+{
+    const QByteArrayView v = bytes(s);
+    QByteArrayView result;
+    classify(v.sliced(0, lineStop(v, 0)), &result);
+    return result;
+}
+
 IniDocument IniDocument::parse(const QByteArray& input)
 {
     IniDocument doc;
-    QByteArray bytes = input;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        doc.prefix_ = bytes.left(3);
-        bytes.remove(0, 3);
-    }
+    doc.file_ = input;
+    if (input.startsWith("\xEF\xBB\xBF"))
+        doc.prefix_ = 3; // kept
+    const QByteArrayView v(input);
+    auto kindOf = [&](qsizetype start, qsizetype stop) {
+        switch (classify(v.sliced(start, stop - start))) {
+        case LineKind::Header:
+            return Stretch::Header;
+        case LineKind::Entry:
+            return Stretch::Entry;
+        default:
+            return Stretch::Other;
+        }
+    };
+    // Counted first, so that the list is made once at its size.
+    qsizetype count = 0;
+    eachLine(v, doc.prefix_, [&](qsizetype start, qsizetype stop, qsizetype) {
+        if (start == doc.prefix_ || kindOf(start, stop) != Stretch::Other)
+            ++count;
+    });
+    doc.stretches_.reserve(count);
     bool endSeen = false;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        // The line runs to the next CR or LF; CR LF is one line end.
-        qsizetype stop = start;
-        while (stop < bytes.size() && bytes.at(stop) != '\r' && bytes.at(stop) != '\n')
-            ++stop;
-        qsizetype next = stop;
-        if (next < bytes.size())
-            next += bytes.at(next) == '\r' && next + 1 < bytes.size() && bytes.at(next + 1) == '\n'
-                        ? 2
-                        : 1;
-        Line line;
-        line.text = Cp874::toUnicode(bytes.mid(start, stop - start));
-        line.end = bytes.mid(stop, next - stop);
-        if (!endSeen && !line.end.isEmpty()) {
-            doc.eol_ = line.end; // new lines end as the first line does
+    eachLine(v, doc.prefix_, [&](qsizetype start, qsizetype stop, qsizetype next) {
+        if (!endSeen && next > stop) {
+            doc.eol_ = input.mid(stop, next - stop); // new lines end as the first does
             endSeen = true;
         }
-        const QString t = line.text.trimmed();
-        if (t.startsWith(u'[')) {
-            const qsizetype close = t.indexOf(u']');
-            if (close > 0) {
-                line.kind = Line::Header;
-                line.name = t.mid(1, close - 1).trimmed();
-            }
-        } else if (!t.isEmpty() && !t.startsWith(u';')) {
-            const qsizetype eq = t.indexOf(u'=');
-            if (eq > 0) {
-                line.name = t.left(eq).trimmed();
-                line.value = t.mid(eq + 1).trimmed();
-                line.kind = line.name.isEmpty() ? Line::Other : Line::Entry;
-            }
+        const Stretch::Kind kind = kindOf(start, stop);
+        if (kind == Stretch::Other && !doc.stretches_.isEmpty()) {
+            doc.stretches_.last().size += next - start;
+        } else {
+            Stretch s;
+            s.start = start;
+            s.size = quint64(next - start);
+            s.kind = kind;
+            doc.stretches_.append(s);
         }
-        doc.lines_.append(std::move(line));
-        start = next;
-    }
+    });
     return doc;
 }
 
 QByteArray IniDocument::serialize() const
 {
-    QByteArray out = prefix_;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const Line& line = lines_[i];
-        out += Cp874::fromUnicode(line.text);
-        // A last line without an end that lines now follow gets one.
-        out += line.end.isEmpty() && i + 1 < lines_.size() ? eol_ : line.end;
-    }
+    // Run twice: once to count the bytes, once to write them.
+    auto write = [this](auto&& put) {
+        put(QByteArrayView(file_.constData(), prefix_));
+        char last = 0;
+        for (qsizetype i = 0; i < stretches_.size(); ++i) {
+            QByteArrayView v = bytes(stretches_[i]);
+            if (v.isEmpty())
+                continue;
+            if (last == '\r' && v.front() == '\n') {
+                // A blank line added after a lone CR: an LF would join that
+                // CR into one line end, so this line ends as the one before.
+                put("\r");
+                v = v.sliced(1);
+                if (v.isEmpty())
+                    continue;
+            }
+            put(v);
+            last = v.back();
+            // A last line without an end that lines now follow gets one.
+            if (!isBreak(last) && i + 1 < stretches_.size()) {
+                put(eol_);
+                last = eol_.back();
+            }
+        }
+    };
+    qsizetype total = 0;
+    write([&](QByteArrayView v) { total += v.size(); });
+    QByteArray out;
+    out.reserve(total);
+    write([&](QByteArrayView v) { out.append(v); });
     return out;
 }
 
-IniDocument::Line IniDocument::newLine(Line::Kind kind, const QString& text,
-                                       const QString& name) const
+IniDocument::Stretch IniDocument::addText(const QByteArray& text, Stretch::Kind kind)
 {
-    Line line;
-    line.kind = kind;
-    line.text = text;
-    line.name = name;
-    line.end = eol_;
-    return line;
+    Stretch s;
+    s.start = added_.size();
+    s.size = quint64(text.size());
+    s.kind = kind;
+    s.added = 1;
+    added_ += text;
+    return s;
+}
+
+void IniDocument::split(qsizetype i, qsizetype length)
+{
+    Stretch rest = stretches_[i];
+    rest.start += length;
+    rest.size -= quint64(length);
+    rest.kind = Stretch::Other;
+    stretches_[i].size = quint64(length);
+    stretches_.insert(i + 1, rest);
 }
 
 qsizetype IniDocument::findEntry(const QString& section, const QString& ident) const
 {
     bool inSection = false;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const Line& line = lines_[i];
-        if (line.kind == Line::Header)
-            inSection = sameName(line.name, section);
-        else if (inSection && line.kind == Line::Entry && sameName(line.name, ident))
+    for (qsizetype i = 0; i < stretches_.size(); ++i) {
+        const Stretch& s = stretches_[i];
+        if (s.kind == Stretch::Header)
+            inSection = sameName(name(s), section);
+        else if (inSection && s.kind == Stretch::Entry && sameName(name(s), ident))
             return i;
     }
     return -1;
@@ -147,8 +315,12 @@ bool IniDocument::value(const QString& section, const QString& ident, QString* v
     const qsizetype i = findEntry(section.trimmed(), ident.trimmed());
     if (i < 0)
         return false;
-    if (value)
-        *value = lines_[i].value;
+    if (value) {
+        const QByteArrayView v = bytes(stretches_[i]);
+        QByteArrayView text;
+        classify(v.sliced(0, lineStop(v, 0)), nullptr, &text);
+        *value = Cp874::toUnicode(text);
+    }
     return true;
 }
 
@@ -159,72 +331,102 @@ void IniDocument::setValue(const QString& sectionName, const QString& identName,
     const QString ident = identName.trimmed();
     const qsizetype found = findEntry(section, ident);
     if (found >= 0) {
-        // The first spelling and the line's own end stay.
-        Line& line = lines_[found];
-        line.text = line.name + u'=' + value;
-        line.value = value.trimmed();
+        // The first spelling and the line's own end stay; the lines after it
+        // stay where they are.
+        const QByteArrayView v = bytes(stretches_[found]);
+        const qsizetype stop = lineStop(v, 0);
+        const qsizetype next = lineNext(v, stop);
+        const QByteArray text = name(stretches_[found]).toByteArray() + '=' +
+                                Cp874::fromUnicode(value) + v.sliced(stop, next - stop).toByteArray();
+        if (next < v.size())
+            split(found, next);
+        stretches_[found] = addText(text, Stretch::Entry);
         return;
     }
-    Line entry = newLine(Line::Entry, ident + u'=' + value, ident);
-    entry.value = value.trimmed();
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind != Line::Header || !sameName(lines_[i].name, section))
+    const QByteArray entry = Cp874::fromUnicode(ident) + '=' + Cp874::fromUnicode(value) + eol_;
+    for (qsizetype i = 0; i < stretches_.size(); ++i) {
+        if (stretches_[i].kind != Stretch::Header || !sameName(name(stretches_[i]), section))
             continue;
         // After the section's last line that is not blank.
         qsizetype last = i;
-        for (qsizetype j = i + 1; j < lines_.size() && lines_[j].kind != Line::Header; ++j)
-            if (!lines_[j].text.trimmed().isEmpty())
+        for (qsizetype j = i + 1; j < stretches_.size() && stretches_[j].kind != Stretch::Header;
+             ++j)
+            if (stretches_[j].kind == Stretch::Entry || afterLastTextLine(bytes(stretches_[j])) > 0)
                 last = j;
-        lines_.insert(last + 1, entry);
+        const qsizetype keep = afterLastTextLine(bytes(stretches_[last]));
+        if (keep < qsizetype(stretches_[last].size))
+            split(last, keep);
+        stretches_.insert(last + 1, addText(entry, Stretch::Entry));
         return;
     }
-    if (!lines_.isEmpty() && !lines_.last().text.trimmed().isEmpty())
-        lines_.append(newLine(Line::Other, QString()));
-    lines_.append(newLine(Line::Header, u'[' + section + u']', section));
-    lines_.append(entry);
+    if (!stretches_.isEmpty()) {
+        const QByteArrayView v = bytes(stretches_.last());
+        qsizetype lastLine = 0;
+        eachLine(v, 0, [&](qsizetype start, qsizetype, qsizetype) { lastLine = start; });
+        if (!trimmedBytes(v.sliced(lastLine, lineStop(v, lastLine) - lastLine)).isEmpty())
+            stretches_.append(addText(eol_, Stretch::Other));
+    }
+    stretches_.append(addText('[' + Cp874::fromUnicode(section) + ']' + eol_, Stretch::Header));
+    stretches_.append(addText(entry, Stretch::Entry));
 }
 
 void IniDocument::eraseSection(const QString& sectionName)
 {
     const QString section = sectionName.trimmed();
     bool inSection = false;
-    QList<Line> kept;
-    kept.reserve(lines_.size());
-    for (Line& line : lines_) {
-        if (line.kind == Line::Header)
-            inSection = sameName(line.name, section);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < stretches_.size(); ++i) {
+        const Stretch s = stretches_[i];
+        if (s.kind == Stretch::Header)
+            inSection = sameName(name(s), section);
         if (!inSection)
-            kept.append(std::move(line));
+            stretches_[kept++] = s;
     }
-    lines_ = std::move(kept);
+    stretches_.resize(kept);
 }
 
 QStringList IniDocument::identifiers(const QString& sectionName) const
 {
     const QString section = sectionName.trimmed();
     QStringList names;
+    QSet<QString> seen; // case folded
     bool inSection = false;
-    for (const Line& line : lines_) {
-        if (line.kind == Line::Header)
-            inSection = sameName(line.name, section);
-        else if (inSection && line.kind == Line::Entry &&
-                 !names.contains(line.name, Qt::CaseInsensitive))
-            names.append(line.name);
+    for (const Stretch& s : stretches_) {
+        if (s.kind == Stretch::Header) {
+            inSection = sameName(name(s), section);
+        } else if (inSection && s.kind == Stretch::Entry) {
+            const QString n = Cp874::toUnicode(name(s));
+            if (!seen.contains(n.toCaseFolded())) {
+                seen.insert(n.toCaseFolded());
+                names.append(n);
+            }
+        }
     }
     return names;
 }
 
-bool IniDocument::hasSection(const QString& section) const
+bool IniDocument::hasSection(const QString& sectionName) const
 {
-    return sections().contains(section.trimmed(), Qt::CaseInsensitive);
+    const QString section = sectionName.trimmed();
+    for (const Stretch& s : stretches_)
+        if (s.kind == Stretch::Header && sameName(name(s), section))
+            return true;
+    return false;
 }
 
 QStringList IniDocument::sections() const
 {
     QStringList names;
-    for (const Line& line : lines_)
-        if (line.kind == Line::Header && !names.contains(line.name, Qt::CaseInsensitive))
-            names.append(line.name);
+    QSet<QString> seen; // case folded
+    for (const Stretch& s : stretches_) {
+        if (s.kind != Stretch::Header)
+            continue;
+        const QString n = Cp874::toUnicode(name(s));
+        if (!seen.contains(n.toCaseFolded())) {
+            seen.insert(n.toCaseFolded());
+            names.append(n);
+        }
+    }
     return names;
 }
 
@@ -241,6 +443,13 @@ void IniDocument::checkEntry(const QString& section, const QString& ident, const
     if (hasLineBreak(value))
         throw EIniFileError("Ini file: the value of \"" + i.toStdString() + "\" in section [" +
                             s.toStdString() + "] holds a line break");
+    // The file is code page 874: what has no byte there would come back as
+    // another character.
+    for (const QString* text : {&s, &i, &value})
+        for (const QChar c : *text)
+            if (Cp874::unicodeToByte(c.unicode()) < 0)
+                throw EIniFileError("Ini file: [" + s.toStdString() + "] \"" + i.toStdString() +
+                                    "\" holds a character that code page 874 has no byte for");
 }
 
 // ---- TIniFile ----

@@ -54,6 +54,12 @@ public:
 // file order and a new value joins the first. Lines end at CR LF, LF or a
 // lone CR; lines that nothing changed are written back byte for byte, each
 // with its own line end, and new lines take the first line's.
+//
+// The document keeps the file's bytes as they are and describes them in
+// stretches of whole lines, each a section or entry line with the other
+// lines after it, so that its size stays a small multiple of the file's
+// whatever the file holds (a file of nothing but line ends is one stretch).
+// Names and values are read from the bytes when asked for.
 class IniDocument
 {
 public:
@@ -70,24 +76,39 @@ public:
     QStringList sections() const;
 
     // Raises EIniFileError for names and values that would not read back as
-    // written: a line break anywhere, "]" in a section, "=" in an identifier,
-    // or an identifier that reads as a section or a comment.
+    // written: a line break anywhere, a character that code page 874 has no
+    // byte for, "]" in a section, "=" in an identifier, or an identifier that
+    // reads as a section or a comment.
     static void checkEntry(const QString& section, const QString& ident, const QString& value);
 
 private:
-    struct Line
+    // Whole lines of the text: a section or entry line followed by the other
+    // lines up to the next section or entry line, or only other lines (the
+    // lines before the first section or entry, a blank line added, or lines
+    // split off by a change). The line ends are part of the stretch; only the
+    // last line of the file may have none.
+    struct Stretch
     {
-        enum Kind { Other, Header, Entry } kind = Other;
-        QString text; // as read, without its line end
-        QString name; // section or identifier, trimmed
-        QString value;
-        QByteArray end; // its line end; none only on a last line without one
+        enum Kind : quint8 { Other, Header, Entry };
+        qint64 start = 0; // in file_, or in added_ when `added`
+        quint64 size : 61 = 0;
+        quint64 kind : 2 = Other;
+        quint64 added : 1 = 0;
     };
-    Line newLine(Line::Kind kind, const QString& text, const QString& name = {}) const;
-    qsizetype findEntry(const QString& section, const QString& ident) const;
+    static_assert(sizeof(Stretch) == 16);
 
-    QList<Line> lines_;
-    QByteArray prefix_; // a byte-order mark, kept
+    QByteArrayView bytes(const Stretch& s) const;
+    // The section of a header, the identifier of an entry: trimmed.
+    QByteArrayView name(const Stretch& s) const;
+    qsizetype findEntry(const QString& section, const QString& ident) const;
+    Stretch addText(const QByteArray& text, Stretch::Kind kind);
+    // Splits stretch i after `length` bytes; the rest follows as other lines.
+    void split(qsizetype i, qsizetype length);
+
+    QByteArray file_;  // the bytes read, a byte-order mark first if any
+    QByteArray added_; // the lines made since, one after another
+    qsizetype prefix_ = 0; // the byte-order mark's size
+    QList<Stretch> stretches_;
     QByteArray eol_ = "\r\n";
 };
 

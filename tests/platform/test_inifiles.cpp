@@ -214,6 +214,20 @@ private slots:
             << QByteArray("[S]\r\nA=1") << "A" << QByteArray("[S]\r\nA=x");
         QTest::newRow("a line after the last one that had no end")
             << QByteArray("[S]\nA=1") << "N" << QByteArray("[S]\nA=1\nN=x\n");
+        // The blank line before a new section would join a lone CR into one
+        // CR LF: it ends with a CR of its own.
+        QTest::newRow("a blank line after a lone CR")
+            << QByteArray("[T]\nx=1\rstray\r") << "N"
+            << QByteArray("[T]\nx=1\rstray\r\r[S]\nN=x\n");
+        QTest::newRow("a new value before the blank lines that end the section")
+            << QByteArray("[S]\r\nA=1\r; note\n\r\n \r[T]\r\n") << "N"
+            << QByteArray("[S]\r\nA=1\r; note\nN=x\r\n\r\n \r[T]\r\n");
+        QTest::newRow("a changed value with other lines after it")
+            << QByteArray("[S]\nA=1\r\r\n;c\rB=2") << "A"
+            << QByteArray("[S]\nA=x\r\r\n;c\rB=2");
+        QTest::newRow("a section of blank lines only")
+            << QByteArray("\r\n\r[S]\r\r\n\n") << "N"
+            << QByteArray("\r\n\r[S]\rN=x\r\n\r\n\n");
     }
     void eachLineKeepsItsOwnEnd()
     {
@@ -279,6 +293,16 @@ private slots:
         QTest::newRow("empty section") << ""
                                        << "v"
                                        << "1";
+        // The file is code page 874: these would read back as "?".
+        QTest::newRow("value outside code page 874") << "S"
+                                                     << "v"
+                                                     << QStringLiteral("caf\u00e9");
+        QTest::newRow("ident outside code page 874") << "S"
+                                                     << QStringLiteral("\u4e2d")
+                                                     << "1";
+        QTest::newRow("section outside code page 874")
+            << QStringLiteral("S\U0001F600") << "v"
+            << "1";
     }
 
     void unusableEntriesAreRefused()
