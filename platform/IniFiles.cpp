@@ -205,6 +205,8 @@ IniDocument IniDocument::parse(const QByteArray& input)
         doc.prefix_ = 3; // kept
     const QByteArrayView v(input);
     auto kindOf = [&](qsizetype start, qsizetype stop) {
+        if (start == stop)
+            return Stretch::Other; // a blank line, the commonest of all
         switch (classify(v.sliced(start, stop - start))) {
         case LineKind::Header:
             return Stretch::Header;
@@ -222,22 +224,25 @@ IniDocument IniDocument::parse(const QByteArray& input)
     });
     doc.stretches_.reserve(count);
     bool endSeen = false;
+    Stretch current; // grows by the other lines after its first
     eachLine(v, doc.prefix_, [&](qsizetype start, qsizetype stop, qsizetype next) {
         if (!endSeen && next > stop) {
             doc.eol_ = input.mid(stop, next - stop); // new lines end as the first does
             endSeen = true;
         }
         const Stretch::Kind kind = kindOf(start, stop);
-        if (kind == Stretch::Other && !doc.stretches_.isEmpty()) {
-            doc.stretches_.last().size += next - start;
-        } else {
-            Stretch s;
-            s.start = start;
-            s.size = quint64(next - start);
-            s.kind = kind;
-            doc.stretches_.append(s);
+        if (kind == Stretch::Other && start > doc.prefix_) {
+            current.size += quint64(next - start);
+            return;
         }
+        if (start > doc.prefix_)
+            doc.stretches_.append(current);
+        current.start = start;
+        current.size = quint64(next - start);
+        current.kind = kind;
     });
+    if (v.size() > doc.prefix_)
+        doc.stretches_.append(current);
     return doc;
 }
 
