@@ -252,24 +252,35 @@ QByteArray IniDocument::serialize() const
     auto write = [this](auto&& put) {
         put(QByteArrayView(file_.constData(), prefix_));
         char last = 0;
+        bool lastMade = false; // the last byte ends a line made here, not read
         for (qsizetype i = 0; i < stretches_.size(); ++i) {
-            QByteArrayView v = bytes(stretches_[i]);
+            const Stretch& s = stretches_[i];
+            QByteArrayView v = bytes(s);
             if (v.isEmpty())
                 continue;
             if (last == '\r' && v.front() == '\n') {
-                // A blank line added after a lone CR: an LF would join that
-                // CR into one line end, so this line ends as the one before.
-                put("\r");
-                v = v.sliced(1);
-                if (v.isEmpty())
-                    continue;
+                // An LF right after a lone CR would join the two into one
+                // CR LF, and a line would be lost. Of the two lines one was
+                // made here: a made line ending in CR ends in CR LF, a made
+                // blank line after a CR that was read ends in CR.
+                if (lastMade) {
+                    put("\n");
+                } else {
+                    put("\r");
+                    v = v.sliced(1);
+                    lastMade = true;
+                }
             }
             put(v);
-            last = v.back();
+            if (!v.isEmpty()) {
+                last = v.back();
+                lastMade = s.added;
+            }
             // A last line without an end that lines now follow gets one.
             if (!isBreak(last) && i + 1 < stretches_.size()) {
                 put(eol_);
                 last = eol_.back();
+                lastMade = true;
             }
         }
     };

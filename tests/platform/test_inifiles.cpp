@@ -214,11 +214,14 @@ private slots:
             << QByteArray("[S]\r\nA=1") << "A" << QByteArray("[S]\r\nA=x");
         QTest::newRow("a line after the last one that had no end")
             << QByteArray("[S]\nA=1") << "N" << QByteArray("[S]\nA=1\nN=x\n");
-        // The blank line before a new section would join a lone CR into one
-        // CR LF: it ends with a CR of its own.
+        // An LF right after a lone CR would join them into one CR LF and a
+        // line would be lost: the line made here ends differently.
         QTest::newRow("a blank line after a lone CR")
             << QByteArray("[T]\nx=1\rstray\r") << "N"
             << QByteArray("[T]\nx=1\rstray\r\r[S]\nN=x\n");
+        QTest::newRow("a new line ending in CR before a blank line ending in LF")
+            << QByteArray("[S]\rA=1\n\n[T]\r") << "N"
+            << QByteArray("[S]\rA=1\nN=x\r\n\n[T]\r");
         QTest::newRow("a new value before the blank lines that end the section")
             << QByteArray("[S]\r\nA=1\r; note\n\r\n \r[T]\r\n") << "N"
             << QByteArray("[S]\r\nA=1\r; note\nN=x\r\n\r\n \r[T]\r\n");
