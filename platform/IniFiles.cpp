@@ -353,7 +353,8 @@ void IniDocument::setValue(const QString& sectionName, const QString& identName,
         const qsizetype stop = lineStop(v, 0);
         const qsizetype next = lineNext(v, stop);
         const QByteArray text = name(stretches_[found]).toByteArray() + '=' +
-                                Cp874::fromUnicode(value) + v.sliced(stop, next - stop).toByteArray();
+                                Cp874::fromUnicode(value) +
+                                v.sliced(stop, next - stop).toByteArray();
         if (next < v.size())
             split(found, next);
         stretches_[found] = addText(text, Stretch::Entry);

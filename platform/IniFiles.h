@@ -105,8 +105,8 @@ private:
     // Splits stretch i after `length` bytes; the rest follows as other lines.
     void split(qsizetype i, qsizetype length);
 
-    QByteArray file_;  // the bytes read, a byte-order mark first if any
-    QByteArray added_; // the lines made since, one after another
+    QByteArray file_;      // the bytes read, a byte-order mark first if any
+    QByteArray added_;     // the lines made since, one after another
     qsizetype prefix_ = 0; // the byte-order mark's size
     QList<Stretch> stretches_;
     QByteArray eol_ = "\r\n";
@@ -127,7 +127,8 @@ public:
     // Reading strips one pair of enclosing double quotes or apostrophes.
     QString ReadString(const QString& Section, const QString& Ident,
                        const QString& Default) override;
-    // Raises EIniFileError for a value with a line break (IniDocument::checkEntry).
+    // Raises EIniFileError for what would not read back as written
+    // (IniDocument::checkEntry).
     void WriteString(const QString& Section, const QString& Ident, const QString& Value) override;
     void EraseSection(const QString& Section) override;
     QStringList ReadSection(const QString& Section) override;

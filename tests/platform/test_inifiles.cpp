@@ -220,17 +220,14 @@ private slots:
             << QByteArray("[T]\nx=1\rstray\r") << "N"
             << QByteArray("[T]\nx=1\rstray\r\r[S]\nN=x\n");
         QTest::newRow("a new line ending in CR before a blank line ending in LF")
-            << QByteArray("[S]\rA=1\n\n[T]\r") << "N"
-            << QByteArray("[S]\rA=1\nN=x\r\n\n[T]\r");
+            << QByteArray("[S]\rA=1\n\n[T]\r") << "N" << QByteArray("[S]\rA=1\nN=x\r\n\n[T]\r");
         QTest::newRow("a new value before the blank lines that end the section")
             << QByteArray("[S]\r\nA=1\r; note\n\r\n \r[T]\r\n") << "N"
             << QByteArray("[S]\r\nA=1\r; note\nN=x\r\n\r\n \r[T]\r\n");
         QTest::newRow("a changed value with other lines after it")
-            << QByteArray("[S]\nA=1\r\r\n;c\rB=2") << "A"
-            << QByteArray("[S]\nA=x\r\r\n;c\rB=2");
+            << QByteArray("[S]\nA=1\r\r\n;c\rB=2") << "A" << QByteArray("[S]\nA=x\r\r\n;c\rB=2");
         QTest::newRow("a section of blank lines only")
-            << QByteArray("\r\n\r[S]\r\r\n\n") << "N"
-            << QByteArray("\r\n\r[S]\rN=x\r\n\r\n\n");
+            << QByteArray("\r\n\r[S]\r\r\n\n") << "N" << QByteArray("\r\n\r[S]\rN=x\r\n\r\n\n");
     }
     void eachLineKeepsItsOwnEnd()
     {
@@ -298,14 +295,10 @@ private slots:
                                        << "1";
         // The file is code page 874: these would read back as "?".
         QTest::newRow("value outside code page 874") << "S"
-                                                     << "v"
-                                                     << QStringLiteral("caf\u00e9");
-        QTest::newRow("ident outside code page 874") << "S"
-                                                     << QStringLiteral("\u4e2d")
-                                                     << "1";
-        QTest::newRow("section outside code page 874")
-            << QStringLiteral("S\U0001F600") << "v"
-            << "1";
+                                                     << "v" << QStringLiteral("caf\u00e9");
+        QTest::newRow("ident outside code page 874") << "S" << QStringLiteral("\u4e2d") << "1";
+        QTest::newRow("section outside code page 874") << QStringLiteral("S\U0001F600") << "v"
+                                                       << "1";
     }
 
     void unusableEntriesAreRefused()
