@@ -18,8 +18,10 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,35 +98,47 @@ template <typename F> Figures inChild(F&& step)
     return f;
 }
 
-void report(const char* shape, const char* step, qint64 fileBytes, const Figures& f)
+double largestFactor = 0;
+
+// False when the step failed.
+bool report(const char* shape, const char* step, qint64 fileBytes, const Figures& f)
 {
     if (!f.ok) {
         std::printf("%-13s %-6s failed\n", shape, step);
-        return;
+        return false;
     }
     const double peakBytes = double(f.peakKb) * 1024;
+    largestFactor = std::max(largestFactor, peakBytes / double(fileBytes));
     std::printf("%-13s %-6s %8.2f s %9.1f MB peak  %5.2f x file\n", shape, step, f.seconds,
                 peakBytes / 1e6, peakBytes / double(fileBytes));
     std::fflush(stdout);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Options of the benchmark library (scripts/bench.sh passes some) are
+    // no arguments here.
+    QList<const char*> args;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-')
+            args << argv[i];
     const bool smoke = qEnvironmentVariableIsSet("BREVANT_BENCH_SMOKE");
-    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : smoke ? 1 : 50;
+    const qint64 megabytes = !args.isEmpty() ? std::atoll(args[0]) : smoke ? 1 : 50;
     const qint64 size = megabytes * 1000 * 1000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shape.INI"));
     std::printf("ini files of %lld bytes: open (parse and one lookup) and write back (one value "
                 "changed)\n",
                 static_cast<long long>(size));
+    bool ok = true;
     for (const Shape& shape : shapes) {
-        if (argc > 2) {
+        if (args.size() > 1) {
             bool asked = false;
-            for (int i = 2; i < argc; ++i)
-                asked = asked || std::strcmp(argv[i], shape.name) == 0;
+            for (qsizetype i = 1; i < args.size(); ++i)
+                asked = asked || std::strcmp(args[i], shape.name) == 0;
             if (!asked)
                 continue;
         }
@@ -139,19 +153,20 @@ int main(int argc, char** argv)
                 file.write(bytes) != bytes.size())
                 return 1;
         }
-        report(shape.name, "open", size, inChild([&] {
-                   TIniFile ini(path);
-                   return ini.Readable() &&
-                          ini.ReadString(QStringLiteral("Bench"), QStringLiteral("Missing"),
-                                         QStringLiteral("none")) == QStringLiteral("none");
-               }));
-        report(shape.name, "write", size, inChild([&] {
-                   TIniFile ini(path);
-                   ini.WriteString(QStringLiteral("Bench"), QStringLiteral("Value"),
-                                   QStringLiteral("1"));
-                   ini.UpdateFile();
-                   return QFile(path).size() > size;
-               }));
+        ok &= report(shape.name, "open", size, inChild([&] {
+                         TIniFile ini(path);
+                         return ini.Readable() &&
+                                ini.ReadString(QStringLiteral("Bench"), QStringLiteral("Missing"),
+                                               QStringLiteral("none")) == QStringLiteral("none");
+                     }));
+        ok &= report(shape.name, "write", size, inChild([&] {
+                         TIniFile ini(path);
+                         ini.WriteString(QStringLiteral("Bench"), QStringLiteral("Value"),
+                                         QStringLiteral("1"));
+                         ini.UpdateFile();
+                         return QFile(path).size() > size;
+                     }));
     }
-    return 0;
+    std::printf("largest peak: %.2f x the file's size (goal: at most 8)\n", largestFactor);
+    return ok ? 0 : 1;
 }
