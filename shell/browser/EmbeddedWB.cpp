@@ -1,6 +1,7 @@
 #include "shell/browser/EmbeddedWB.h"
 
 #include "platform/Registry.h"
+#include "shell/browser/Downloads.h"
 #include "shell/data/BrowserLists.h"
 #include "toolkit/GuardedDialog.h"
 
@@ -521,8 +522,25 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
     });
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* request) {
-                if (request->page() != page_ || !request->isSavePageDownload())
+                // A download that the engine picks up again goes on where it
+                // was, whichever control started it.
+                if (TDownload::Resume(request) || request->page() != page_)
                     return;
+                if (!request->isSavePageDownload()) {
+                    // A file the page offers: the user says where it goes.
+                    QPointer<TEmbeddedWB> self(this);
+                    TDownload* download = [&] {
+                        const TModalCommand command(this);
+                        return TDownload::Ask(request, this);
+                    }();
+                    if (!download)
+                        return;
+                    if (self)
+                        connect(download, &TDownload::StatusText, this,
+                                &TWebBrowser::StatusTextChange);
+                    download->Begin();
+                    return;
+                }
                 const QString path =
                     QDir(request->downloadDirectory()).filePath(request->downloadFileName());
                 QPointer<TEmbeddedWB> self(this);
