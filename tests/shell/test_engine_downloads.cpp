@@ -104,7 +104,8 @@ private slots:
         http_.addPage("/broken.zip", big_.left(4 * 1024 * 1024), "application/zip",
                       "Content-Disposition: attachment; filename=\"broken.zip\"\r\n",
                       1024 * 1024);
-        http_.addPage("/page.html", "<html><body>page</body></html>");
+        http_.addPage("/raw.dat", "raw data", "application/x-brevant-unknown");
+        http_.addPage("/links.html", "<html><body><a id='raw' href='/raw.dat'>raw</a></body></html>");
     }
 
     void cleanup() { SetDownloadChooser({}); }
@@ -145,6 +146,30 @@ private slots:
         // Neither the file nor its partial data stays.
         QTest::qWait(500);
         QCOMPARE(filesBelow(QFileInfo(folder).path()), QStringList());
+    }
+
+    // A link to a file of a type that the engine does not show saves it,
+    // and the page stays.
+    void aLinkToAFileTheEngineDoesNotShow()
+    {
+        auto browser = makeBrowser();
+        bool loaded = false;
+        connect(browser.get(), &TWebBrowser::DocumentComplete, this,
+                [&](const QString&, bool top) { loaded = loaded || top; });
+        browser->Navigate(http_.url("/links.html"));
+        QVERIFY(QTest::qWaitFor([&] { return loaded; }, timeout));
+        const QString folder = freshFolder();
+        chooseIn(folder);
+        const QStringList texts = statusUntilEnd(*browser, [&] {
+            RunPageScript(browser->Page(), QStringLiteral("document.getElementById('raw').click()"),
+                          timeout);
+        });
+        const QString path = folder + QStringLiteral("/raw.dat");
+        QVERIFY2(texts.contains(DownloadDoneText(path)), qPrintable(texts.join('|')));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("raw data"));
+        QCOMPARE(browser->LocationURL(), http_.url("/links.html"));
     }
 
     void offeredNamesStayInsideTheFolder_data()
