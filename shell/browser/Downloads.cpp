@@ -120,8 +120,7 @@ QString SafeDownloadName(const QString& offered)
     if (name.toUtf8().size() > DownloadNameLimit) {
         // Cut the name before its extension, when it has a short one.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString suffix =
-            dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+        const QString suffix = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
         const QString base = name.left(name.size() - suffix.size());
         name = fitBytes(base, DownloadNameLimit - suffix.toUtf8().size()).trimmed() + suffix;
         name = trimName(name);
@@ -146,8 +145,7 @@ QString DownloadDoneText(const QString& path)
 
 QString DownloadFailedText(const QString& path, const QString& reason)
 {
-    return QStringLiteral("ดาวน์โหลดแฟ้ม %1 ไม่สำเร็จ: %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("ดาวน์โหลดแฟ้ม %1 ไม่สำเร็จ: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 // The engine's reason for a body shorter than the length the server

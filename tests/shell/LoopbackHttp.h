@@ -15,7 +15,7 @@ public:
     {
         QByteArray type;
         QByteArray body;
-        QByteArray headers; // further header lines, each ended by CR LF
+        QByteArray headers;  // further header lines, each ended by CR LF
         qsizetype sent = -1; // bytes of the body sent before closing, -1 all
     };
 
@@ -75,8 +75,8 @@ private:
             if (pages_.contains(path)) {
                 const Page& page = pages_[path];
                 response = "HTTP/1.0 200 OK\r\nContent-Type: " + page.type +
-                           "\r\nContent-Length: " + QByteArray::number(page.body.size()) +
-                           "\r\n" + page.headers + "Connection: close\r\n\r\n" +
+                           "\r\nContent-Length: " + QByteArray::number(page.body.size()) + "\r\n" +
+                           page.headers + "Connection: close\r\n\r\n" +
                            (page.sent < 0 ? page.body : page.body.left(page.sent));
             } else {
                 response =

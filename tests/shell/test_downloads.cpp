@@ -12,32 +12,51 @@ private slots:
     {
         QTest::addColumn<QString>("offered");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "report.pdf" << "report.pdf";
-        QTest::newRow("thai") << "รายงาน ปี 2566.pdf" << "รายงาน ปี 2566.pdf";
-        QTest::newRow("parent") << "../x" << "x";
-        QTest::newRow("absolute") << "/etc/x" << "x";
-        QTest::newRow("subfolder") << "a/b" << "b";
-        QTest::newRow("backslashes") << "..\\..\\win.ini" << "win.ini";
-        QTest::newRow("trailing slash") << "a/b/" << "b";
-        QTest::newRow("ends in dots") << "x/.." << "x";
-        QTest::newRow("empty") << "" << "download";
-        QTest::newRow("dot") << "." << "download";
-        QTest::newRow("dots") << ".." << "download";
-        QTest::newRow("slashes and dots") << "/../././/" << "download";
-        QTest::newRow("blank") << "   " << "download";
-        QTest::newRow("hidden") << ".bashrc" << "bashrc";
-        QTest::newRow("dots then name") << "...  x" << "x";
+        QTest::newRow("plain") << "report.pdf"
+                               << "report.pdf";
+        QTest::newRow("thai") << "รายงาน ปี 2566.pdf"
+                              << "รายงาน ปี 2566.pdf";
+        QTest::newRow("parent") << "../x"
+                                << "x";
+        QTest::newRow("absolute") << "/etc/x"
+                                  << "x";
+        QTest::newRow("subfolder") << "a/b"
+                                   << "b";
+        QTest::newRow("backslashes") << "..\\..\\win.ini"
+                                     << "win.ini";
+        QTest::newRow("trailing slash") << "a/b/"
+                                        << "b";
+        QTest::newRow("ends in dots") << "x/.."
+                                      << "x";
+        QTest::newRow("empty") << ""
+                               << "download";
+        QTest::newRow("dot") << "."
+                             << "download";
+        QTest::newRow("dots") << ".."
+                              << "download";
+        QTest::newRow("slashes and dots") << "/../././/"
+                                          << "download";
+        QTest::newRow("blank") << "   "
+                               << "download";
+        QTest::newRow("hidden") << ".bashrc"
+                                << "bashrc";
+        QTest::newRow("dots then name") << "...  x"
+                                        << "x";
         QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b.txt")
                              << "a_b.txt";
-        QTest::newRow("control") << "a\x01\x1f\x7f\tb" << "a____b";
-        QTest::newRow("line breaks") << "a\r\nb" << "a__b";
+        QTest::newRow("control") << "a\x01\x1f\x7f\tb"
+                                 << "a____b";
+        QTest::newRow("line breaks") << "a\r\nb"
+                                     << "a__b";
         QTest::newRow("c1 control") << QStringLiteral("a\u0085b") << "a_b";
         QTest::newRow("direction override")
             << QStringLiteral("invoice\u202Efdp.exe") << "invoice_fdp.exe";
         QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "a_b";
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x") << "_x";
-        QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U0001F600.png") << QString::fromUcs4(U"\U0001F600.png");
-        QTest::newRow("only control") << "\x01" << "_";
+        QTest::newRow("surrogate pair")
+            << QString::fromUcs4(U"\U0001F600.png") << QString::fromUcs4(U"\U0001F600.png");
+        QTest::newRow("only control") << "\x01"
+                                      << "_";
     }
 
     void safeNames()
@@ -56,11 +75,14 @@ private slots:
     {
         QTest::addColumn<QString>("offered");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("latin") << QString(400, QLatin1Char('n')) + ".txt" << ".txt";
+        QTest::newRow("latin") << QString(400, QLatin1Char('n')) + ".txt"
+                               << ".txt";
         QTest::newRow("thai") << QString(300, QChar(0x0E01)) + QString(QChar(0x0E34)) + ".pdf"
                               << ".pdf";
-        QTest::newRow("cluster") << QString(150, QChar(0x0E01)).replace(QChar(0x0E01), QStringLiteral("\u0E01\u0E34")) + ".zip"
-                                 << ".zip";
+        QTest::newRow("cluster")
+            << QString(150, QChar(0x0E01)).replace(QChar(0x0E01), QStringLiteral("\u0E01\u0E34")) +
+                   ".zip"
+            << ".zip";
         QTest::newRow("long extension") << "a." + QString(400, QLatin1Char('e')) << "";
         QTest::newRow("emoji") << QString::fromUcs4(U"\U0001F600").repeated(100) << "";
     }

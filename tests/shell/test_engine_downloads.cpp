@@ -3,13 +3,13 @@
 #include "ModalWindow.h"
 #include "shell/browser/Downloads.h"
 
+#include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -102,10 +102,10 @@ private slots:
         http_.addPage("/big.bin", big_, "application/octet-stream",
                       "Content-Disposition: attachment; filename=\"big.bin\"\r\n");
         http_.addPage("/broken.zip", big_.left(4 * 1024 * 1024), "application/zip",
-                      "Content-Disposition: attachment; filename=\"broken.zip\"\r\n",
-                      1024 * 1024);
+                      "Content-Disposition: attachment; filename=\"broken.zip\"\r\n", 1024 * 1024);
         http_.addPage("/raw.dat", "raw data", "application/x-brevant-unknown");
-        http_.addPage("/links.html", "<html><body><a id='raw' href='/raw.dat'>raw</a></body></html>");
+        http_.addPage("/links.html",
+                      "<html><body><a id='raw' href='/raw.dat'>raw</a></body></html>");
     }
 
     void cleanup() { SetDownloadChooser({}); }

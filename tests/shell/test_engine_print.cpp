@@ -114,12 +114,12 @@ private slots:
         QCOMPARE(printer->outputFileName(), pdf);
         QVERIFY(QTest::qWaitFor([&] { return widestImage(pdf) > 0; }, timeout));
         QTest::qWait(500);
-        const int expected = int(QPageSize(QPageSize::A6).sizePoints().width() / 72.0 *
-                                 printerResolution);
-        QVERIFY2(widestImage(pdf) > expected / 2,
-                 qPrintable(QStringLiteral("%1 px, printer page %2 px")
-                                .arg(widestImage(pdf))
-                                .arg(expected)));
+        const int expected =
+            int(QPageSize(QPageSize::A6).sizePoints().width() / 72.0 * printerResolution);
+        QVERIFY2(
+            widestImage(pdf) > expected / 2,
+            qPrintable(
+                QStringLiteral("%1 px, printer page %2 px").arg(widestImage(pdf)).arg(expected)));
     }
 };
 
