@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWebEngineDownloadRequest>
 
 #include <memory>
 
@@ -81,11 +82,14 @@ class TestEngineDownloads : public QObject
 
     // The chooser of a user who keeps the offered name in `folder`; the
     // name offered is noted in `offered`.
-    static void chooseIn(const QString& folder, QString* offered = nullptr)
+    // The number of times the user was asked goes to `asked`.
+    static void chooseIn(const QString& folder, QString* offered = nullptr, int* asked = nullptr)
     {
-        SetDownloadChooser([folder, offered](QWidget*, const QString&, const QString& name) {
+        SetDownloadChooser([folder, offered, asked](QWidget*, const QString&, const QString& name) {
             if (offered)
                 *offered = name;
+            if (asked)
+                ++*asked;
             return folder + QLatin1Char('/') + name;
         });
     }
@@ -133,14 +137,19 @@ private slots:
     {
         auto browser = makeBrowser();
         const QString folder = freshFolder();
-        chooseIn(folder);
+        int asked = 0;
+        chooseIn(folder, nullptr, &asked);
         const QStringList texts =
             statusUntilEnd(*browser, [&] { browser->Navigate(http_.url("/broken.zip")); });
         const QString path = folder + QStringLiteral("/broken.zip");
-        QVERIFY2(texts.contains(DownloadStartedText(path)), qPrintable(texts.join('|')));
-        const QString failed = DownloadFailedText(path, QString());
-        QVERIFY2(!texts.isEmpty() && texts.last().startsWith(failed) &&
-                     texts.last().size() > failed.size(),
+        // The engine tries again by itself, into the same file: the user is
+        // asked once, and told once that it started and once that it failed.
+        QCOMPARE(asked, 1);
+        QCOMPARE(texts.count(DownloadStartedText(path)), 1);
+        QVERIFY2(!texts.isEmpty() &&
+                     texts.last() ==
+                         DownloadFailedText(
+                             path, DownloadFailureReason(QWebEngineDownloadRequest::NetworkFailed)),
                  qPrintable(texts.join('|')));
         QVERIFY(!texts.contains(DownloadDoneText(path)));
         // Neither the file nor its partial data stays.
