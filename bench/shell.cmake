@@ -11,3 +11,10 @@ if(TARGET brevant_shell)
     add_dependencies(bench_browser_start Zentrel)
   endif()
 endif()
+
+# Resident memory of the program's process around a print preview of a
+# 20-page page: before, at its peak and after the preview has closed.
+if(TARGET brevant_shell_browser)
+  add_executable(bench_print_preview ${CMAKE_CURRENT_LIST_DIR}/bench_print_preview.cpp)
+  target_link_libraries(bench_print_preview PRIVATE brevant_shell_browser)
+endif()

@@ -1,6 +1,8 @@
 #include "shell/browser/EmbeddedWB.h"
 
 #include "platform/Registry.h"
+#include "shell/browser/Downloads.h"
+#include "shell/browser/PrintPreview.h"
 #include "shell/data/BrowserLists.h"
 #include "toolkit/GuardedDialog.h"
 
@@ -521,8 +523,25 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
     });
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* request) {
-                if (request->page() != page_ || !request->isSavePageDownload())
+                // A download that the engine picks up again goes on where it
+                // was, whichever control started it.
+                if (TDownload::Resume(request) || request->page() != page_)
                     return;
+                if (!request->isSavePageDownload()) {
+                    // A file the page offers: the user says where it goes.
+                    QPointer<TEmbeddedWB> self(this);
+                    TDownload* download = [&] {
+                        const TModalCommand command(this);
+                        return TDownload::Ask(request, this);
+                    }();
+                    if (!download)
+                        return;
+                    if (self)
+                        connect(download, &TDownload::StatusText, this,
+                                &TWebBrowser::StatusTextChange);
+                    download->Begin();
+                    return;
+                }
                 const QString path =
                     QDir(request->downloadDirectory()).filePath(request->downloadFileName());
                 QPointer<TEmbeddedWB> self(this);
@@ -689,13 +708,20 @@ void TEmbeddedWB::Print()
     // without a word.
     if (!HasDocument() || printing_)
         return;
-    // The engine prints after the dialog, into the control's printer and
-    // from a thread of its own: the command lasts until it has finished.
-    auto command = std::make_shared<TModalCommand>(this);
+    // The engine prints after the dialog, into the control's printer.
+    const TModalCommand command(this);
     QPrinter* printer = Printer();
     TGuardedDialog<QPrintDialog> dialog(printer, this);
     if (dialog.exec() != QDialog::Accepted || printing_)
         return;
+    printInto(printer);
+}
+
+void TEmbeddedWB::printInto(QPrinter* printer)
+{
+    // The engine prints from a thread of its own: the command lasts until
+    // it has finished.
+    auto command = std::make_shared<TModalCommand>(this);
     printing_ = true;
     connect(
         view_, &QWebEngineView::printFinished, this,
@@ -712,21 +738,37 @@ void TEmbeddedWB::PrintPreview()
     if (!HasDocument())
         return;
     const TModalCommand command(this);
-    TGuardedDialog<QPrintPreviewDialog> dialog(Printer(), this);
-    connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-        // The preview paints synchronously; the engine prints asynchronously,
-        // into the printer until it reports the end. While a print runs the
-        // preview stays blank.
-        if (printing_)
-            return;
-        printing_ = true;
-        QEventLoop loop;
-        connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-        view_->print(printer);
-        loop.exec();
-        printing_ = false;
-    });
-    dialog.exec();
+    // The preview paints at the screen's resolution into a printer of its
+    // own, made like the control's and gone with the preview.
+    std::unique_ptr<QPrinter> preview = MakePreviewPrinter(*Printer());
+    {
+        TGuardedDialog<QPrintPreviewDialog> dialog(preview.get(), this);
+        connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this,
+                [this](QPrinter* printer) {
+                    if (printing_)
+                        return; // while a print runs the preview stays blank
+                    if (!PaintsPreview(printer)) {
+                        // The preview's own Print button: the print goes
+                        // through the control's printer, at its resolution,
+                        // as the print dialog over the preview set it up.
+                        CopyPrinterSettings(*printer, *Printer());
+                        printInto(Printer());
+                        return;
+                    }
+                    // The preview paints synchronously; the engine prints
+                    // asynchronously, into the printer until it reports
+                    // the end.
+                    printing_ = true;
+                    QEventLoop loop;
+                    connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+                    view_->print(printer);
+                    loop.exec();
+                    printing_ = false;
+                });
+        dialog.exec();
+    }
+    preview.reset();
+    ReleaseFreeMemory();
 }
 
 void TEmbeddedWB::PageSetup(bool autoFill)

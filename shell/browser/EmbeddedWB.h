@@ -126,6 +126,8 @@ private:
     bool pageNavigationRequest(const QUrl& url, int type, bool isMainFrame);
     QWebEnginePage* pageCreateWindow();
     void updateCommandStates();
+    // Has the engine print into `printer`, one print at a time.
+    void printInto(QPrinter* printer);
     void watchKeys(QObject* widget);
     // The user's input on its way to the page. Returns whether the control
     // keeps the event back for now.

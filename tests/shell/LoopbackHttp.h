@@ -15,6 +15,8 @@ public:
     {
         QByteArray type;
         QByteArray body;
+        QByteArray headers;  // further header lines, each ended by CR LF
+        qsizetype sent = -1; // bytes of the body sent before closing, -1 all
     };
 
     LoopbackHttp()
@@ -30,9 +32,10 @@ public:
     // Requests for `path` are read and never answered (a stalled image).
     void stall(const QByteArray& path) { stalled_.append(path); }
     void addPage(const QByteArray& path, const QByteArray& body,
-                 const QByteArray& type = "text/html; charset=utf-8")
+                 const QByteArray& type = "text/html; charset=utf-8",
+                 const QByteArray& headers = {}, qsizetype sent = -1)
     {
-        pages_.insert(path, {type, body});
+        pages_.insert(path, {type, body, headers, sent});
     }
     QString url(const QByteArray& path) const
     {
@@ -72,8 +75,9 @@ private:
             if (pages_.contains(path)) {
                 const Page& page = pages_[path];
                 response = "HTTP/1.0 200 OK\r\nContent-Type: " + page.type +
-                           "\r\nContent-Length: " + QByteArray::number(page.body.size()) +
-                           "\r\nConnection: close\r\n\r\n" + page.body;
+                           "\r\nContent-Length: " + QByteArray::number(page.body.size()) + "\r\n" +
+                           page.headers + "Connection: close\r\n\r\n" +
+                           (page.sent < 0 ? page.body : page.body.left(page.sent));
             } else {
                 response =
                     "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
