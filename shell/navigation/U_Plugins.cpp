@@ -143,10 +143,9 @@ QStringList TPluginHost::PluginFolders()
     QStringList folders;
     QStringList seen; // the folders as the file system resolves them
     const QString data = ProgramFolder() + QStringLiteral("/Plugins");
-    const QString program =
-        QCoreApplication::instance()
-            ? QCoreApplication::applicationDirPath() + QStringLiteral("/Plugins")
-            : QString();
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() +
+                                                               QStringLiteral("/Plugins")
+                                                         : QString();
     for (const QString& folder : {data, program}) {
         if (folder.isEmpty())
             continue;

@@ -40,10 +40,10 @@ QStringList loaded(const TPluginHost& host, const QString& dataFolder)
     for (int i = 0; i < host.PluginCount(); ++i) {
         const TPluginEntry& e = host.PluginList().at(i);
         const QString folder = QFileInfo(e.Module->fileName()).canonicalPath();
-        const QString where = folder == QFileInfo(beside).canonicalFilePath() ? QStringLiteral("beside")
-                              : folder == QFileInfo(dataFolder).canonicalFilePath()
-                                  ? QStringLiteral("data")
-                                  : folder;
+        const QString where =
+            folder == QFileInfo(beside).canonicalFilePath()       ? QStringLiteral("beside")
+            : folder == QFileInfo(dataFolder).canonicalFilePath() ? QStringLiteral("data")
+                                                                  : folder;
         out << QStringLiteral("%1: %2 (%3)").arg(e.FileName, host.PluginName(i), where);
     }
     return out;
@@ -112,9 +112,8 @@ private slots:
         QtMessageHandler previous = qInstallMessageHandler(nullptr);
         static QStringList messages;
         messages.clear();
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            messages << m;
-        });
+        qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
         HostWindow window;
         {
             TPluginHost host(window);
