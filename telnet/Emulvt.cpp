@@ -100,10 +100,23 @@ TShiftState shiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = {})
     return s;
 }
 
-// Key presses with Alt but not Ctrl belong to the menus, as system keys.
+// Ctrl+Tab and Ctrl+Shift+Tab switch between the child windows of the
+// main window, as in every MDI program: the terminal leaves them to the
+// window's area, which gets them once the terminal has ignored them.
+bool isWindowSwitchKey(const QKeyEvent* k)
+{
+    const auto m = k->modifiers();
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (m & Qt::ControlModifier) &&
+           !(m & Qt::AltModifier);
+}
+
+// Key presses with Alt but not Ctrl belong to the menus, as system keys;
+// the window switching keys to the window's area.
 bool isTerminalKey(const QKeyEvent* k)
 {
     const auto m = k->modifiers();
+    if (isWindowSwitchKey(k))
+        return false;
     return !(m & Qt::AltModifier) || (m & Qt::ControlModifier);
 }
 

@@ -41,6 +41,10 @@ TF_Telnet::TF_Telnet(TChildWindowHost& host) : TForm(nullptr, Qt::Widget), host_
     Telnet->UpperLock = false;
     Telnet->OnSessionConnected = [this](QObject* Sender) { TelnetSessionConnected(Sender); };
     Telnet->OnSessionClosed = [this](QObject* Sender) { TelnetSessionClosed(Sender); };
+    // The terminal is focused once the window is the active child, never
+    // while it is still being activated (the area focuses a control of its
+    // own choice then).
+    Telnet->OnFocusRequest = [this] { FocusControl(Telnet); };
 
     F_Telnet = this;
     FormCreate();
@@ -76,7 +80,7 @@ void TF_Telnet::HandleMdiActivate()
     navigation.BackButton = navigation.ForwardButton = false;
     host_.EnableDocumentCommands(navigation);
     host_.UpdateGoFavorite();
-    Telnet->setFocus();
+    FocusControl(Telnet);
 }
 
 void TF_Telnet::TelnetSessionConnected(QObject*)

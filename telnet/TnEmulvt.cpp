@@ -74,7 +74,10 @@ void TTnEmulVT::Connect()
         failure = exceptionText(e);
     }
     ShowText(QStringLiteral("Connecting to '") + hostName_ + QStringLiteral("'\r\n"));
-    setFocus();
+    if (OnFocusRequest)
+        OnFocusRequest();
+    else
+        setFocus();
     if (failure.isEmpty())
         return;
     // The attempt could not even start (a service name that does not exist).

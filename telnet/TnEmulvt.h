@@ -45,6 +45,11 @@ public:
     TNotify OnTermType;
     TNotify OnLocalEcho;
     TTnEmulVTDataAvailable OnDataAvailable;
+    // Makes the terminal the active control of its form. A form that must
+    // not be focused while it is not (yet) its area's active child sets this
+    // to its own way of focusing a control; without it the terminal takes
+    // the focus at once.
+    std::function<void()> OnFocusRequest;
     // The connection's own event (its sender is the connection).
     TTnCnx::TNotify OnEndOfRecord() const { return cnx_->OnEndOfRecord; }
     void SetOnEndOfRecord(TTnCnx::TNotify Value) { cnx_->OnEndOfRecord = std::move(Value); }

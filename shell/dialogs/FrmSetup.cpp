@@ -126,6 +126,9 @@ TF_Setup::TF_Setup(TBrowserHost& host, QWidget* parent)
     LV_Select->setMovement(QListView::Static);
     LV_Select->setIconSize(QSize(32, 32));
     LV_Select->setFixedWidth(130);
+    // Each caption whole, on two lines where it needs them.
+    LV_Select->setWordWrap(true);
+    LV_Select->setGridSize(QSize(120, 72));
     LV_Select->setCursor(Qt::PointingHandCursor);
     const QStyle::StandardPixmap pageIcons[] = {
         QStyle::SP_ComputerIcon, QStyle::SP_MessageBoxCritical, QStyle::SP_DriveNetIcon,
@@ -166,6 +169,7 @@ TF_Setup::TF_Setup(TBrowserHost& host, QWidget* parent)
     RB_CustomStartPage = radio("RB_CustomStartPage", QStringLiteral("กำหนดเอง"));
     E_StartPage = new TEdit(QStringLiteral("E_StartPage"), GroupBox1);
     auto* startBox = new QGridLayout(GroupBox1);
+    startBox->setVerticalSpacing(0);
     startBox->addWidget(RB_NoStartPage, 0, 0);
     startBox->addWidget(RB_IEStartPage, 0, 1);
     startBox->addWidget(RB_SFStartPage, 1, 0);
@@ -182,20 +186,32 @@ TF_Setup::TF_Setup(TBrowserHost& host, QWidget* parent)
     QPalette maroon = Label4->palette();
     maroon.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     Label4->setPalette(maroon);
-    auto* maxBox = new QHBoxLayout(G_MaxURL);
+    auto* maxBox = new QVBoxLayout(G_MaxURL);
     maxBox->addWidget(E_MaxURL);
-    maxBox->addWidget(Label4, 1);
+    maxBox->addWidget(Label4);
     ChB_UseFav = new TCheckBox(QStringLiteral("ChB_UseFav"), TabSheet1);
     ChB_UseTelnet = new TCheckBox(QStringLiteral("ChB_UseTelnet"), TabSheet1);
     ChB_newWindowMaximize = new TCheckBox(QStringLiteral("ChB_newWindowMaximize"), TabSheet1);
     ChB_DefaultThaiCodePage = new TCheckBox(QStringLiteral("ChB_DefaultThaiCodePage"), TabSheet1);
-    auto* page1 = new QVBoxLayout(TabSheet1);
-    page1->addWidget(GroupBox1);
+    // The page is laid out to fit the dialog's fixed size with every
+    // control shown: the start page group across the top, the check boxes
+    // in a column below it, and the history size, shown while the history
+    // is kept, beside them.
+    auto* checks = new QVBoxLayout;
+    checks->setSpacing(0);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             ChB_UseSpash, ChB_UseBanner, ChB_UseCC, G_MaxURL, ChB_UseFav, ChB_UseTelnet,
+             ChB_UseSpash, ChB_UseBanner, ChB_UseCC, ChB_UseFav, ChB_UseTelnet,
              ChB_newWindowMaximize, ChB_DefaultThaiCodePage})
-        page1->addWidget(w);
-    page1->addStretch();
+        checks->addWidget(w);
+    checks->addStretch();
+    auto* options = new QHBoxLayout;
+    options->addLayout(checks);
+    options->addWidget(G_MaxURL, 1, Qt::AlignTop);
+    auto* page1 = new QVBoxLayout(TabSheet1);
+    page1->setContentsMargins(6, 6, 6, 6);
+    page1->setSpacing(4);
+    page1->addWidget(GroupBox1);
+    page1->addLayout(options, 1);
 
     // Banner page.
     LV_Banner = new TListView(QStringLiteral("LV_Banner"), TabSheet2);
@@ -274,6 +290,7 @@ TF_Setup::TF_Setup(TBrowserHost& host, QWidget* parent)
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
 

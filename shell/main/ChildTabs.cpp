@@ -66,7 +66,9 @@ void TChildTabs::Activate(TForm* form)
     const int index = IndexOf(form);
     if (index < 0)
         return;
-    form->setFocus();
+    // Activating the window focuses the control the form chooses (its
+    // activation handler's, or the one last focused in it); focusing the
+    // form itself would take the keyboard away from that control.
     form->BringToFront();
     const QSignalBlocker blocker(tabs_);
     tabs_->setCurrentIndex(index);

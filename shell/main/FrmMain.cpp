@@ -625,9 +625,9 @@ void TF_Main::TC_PagesChange(int index)
     if (index < 0 || index >= WindowList.size() || !WindowList.at(index))
         return;
     TForm* form = WindowList.at(index);
-    // Showing an MDI child makes it the active one.
+    // Showing an MDI child makes it the active one, and its activation
+    // focuses the control it chooses.
     form->show();
-    form->setFocus();
 }
 
 void TF_Main::CloseChildForm(TForm* form)

@@ -29,10 +29,21 @@ IBrowserWindow* activeBrowser(TF_Main& main)
 
 void TF_Main::BuildFavoritesPanel()
 {
-    const auto button = [this](const char* name, QWidget* parent) {
+    // The buttons fill the three rows above the list: each takes its share
+    // of the row's width and the row's height. A caption button shows its
+    // text only, an arrow button its arrow only (a text-only tool button
+    // draws no arrow).
+    const auto button = [](const char* name, QWidget* parent) {
         auto* b = new TToolButton(QLatin1String(name), parent);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return b;
+    };
+    const auto arrowButton = [&button](const char* name, QWidget* parent, Qt::ArrowType arrow) {
+        TToolButton* b = button(name, parent);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setArrowType(arrow);
         return b;
     };
     SB_CloseFav = button("SB_CloseFav", P_WebURL);
@@ -41,13 +52,12 @@ void TF_Main::BuildFavoritesPanel()
     SB_AddFavorite = button("SB_AddFavorite", P_WebURL);
     SB_DelFavorite = button("SB_DelFavorite", P_WebURL);
     SB_EditFavorite = button("SB_EditFavorite", P_WebURL);
-    SB_UpFavorite = button("SB_UpFavorite", P_WebURL);
-    SB_UpFavorite->setArrowType(Qt::UpArrow);
-    SB_DownFavorite = button("SB_DownFavorite", P_WebURL);
-    SB_DownFavorite->setArrowType(Qt::DownArrow);
+    SB_UpFavorite = arrowButton("SB_UpFavorite", P_WebURL, Qt::UpArrow);
+    SB_DownFavorite = arrowButton("SB_DownFavorite", P_WebURL, Qt::DownArrow);
     SB_MoveFavorite = button("SB_MoveFavorite", P_WebURL);
     SB_GoFavorite = button("SB_GoFavorite", P_WebURL);
 
+    // Add, delete, edit and close; up, down and move; go.
     auto* buttons = new QGridLayout;
     buttons->setSpacing(1);
     buttons->addWidget(SB_AddFavorite, 0, 0);
@@ -56,7 +66,7 @@ void TF_Main::BuildFavoritesPanel()
     buttons->addWidget(SB_CloseFav, 0, 3);
     buttons->addWidget(SB_UpFavorite, 1, 0);
     buttons->addWidget(SB_DownFavorite, 1, 1);
-    buttons->addWidget(SB_MoveFavorite, 1, 2);
+    buttons->addWidget(SB_MoveFavorite, 1, 2, 1, 2);
     buttons->addWidget(SB_GoFavorite, 2, 0, 1, 4);
     auto* list = new QVBoxLayout(P_WebURL);
     list->setContentsMargins(0, 0, 0, 0);

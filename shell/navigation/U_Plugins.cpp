@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMap>
 #include <QMenu>
 #include <QStyle>
 
@@ -137,16 +138,48 @@ QIcon TPluginHost::DefaultIcon()
     return StandardIcon(QStyle::SP_FileIcon);
 }
 
+QStringList TPluginHost::PluginFolders()
+{
+    QStringList folders;
+    QStringList seen; // the folders as the file system resolves them
+    const QString data = ProgramFolder() + QStringLiteral("/Plugins");
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() +
+                                                               QStringLiteral("/Plugins")
+                                                         : QString();
+    for (const QString& folder : {data, program}) {
+        if (folder.isEmpty())
+            continue;
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        const QString key = real.isEmpty() ? QDir::cleanPath(folder) : real;
+        if (seen.contains(key))
+            continue;
+        seen << key;
+        folders << folder;
+    }
+    return folders;
+}
+
 void TPluginHost::LoadPlugins(const QString& folder)
 {
-    const QDir dir(folder.isEmpty() ? ProgramFolder() + QStringLiteral("/Plugins") : folder);
-    if (!dir.exists())
-        return;
-    // Name order, so that the load order (which decides who claims an
-    // address first) is the same on every start.
-    const QStringList files = dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
-    for (const QString& file : files)
-        LoadPlugin(dir.absoluteFilePath(file));
+    LoadPlugins(folder.isEmpty() ? PluginFolders() : QStringList{folder});
+}
+
+void TPluginHost::LoadPlugins(const QStringList& folders)
+{
+    // Each file name once, from the first folder that has it; then name
+    // order over all folders, so that the load order (which decides who
+    // claims an address first) is the same on every start.
+    QMap<QString, QString> paths; // file name -> path
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        if (folder.isEmpty() || !dir.exists())
+            continue;
+        for (const QString& file : dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name))
+            if (!paths.contains(file))
+                paths.insert(file, dir.absoluteFilePath(file));
+    }
+    for (const QString& path : std::as_const(paths))
+        LoadPlugin(path);
 }
 
 bool TPluginHost::LoadPlugin(const QString& path)

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -55,7 +56,7 @@ struct TPluginMenuItem
     TPluginMenuHandler Handler = nullptr;
 };
 
-// The plug-in host: loads every shared library of the Plugins folder, hands
+// The plug-in host: loads every shared library of the Plugins folders, hands
 // each the application object and the host procedures, keeps the Plugins
 // menu, offers addresses, and stops and unloads them at exit. The host
 // procedures are plain C functions, so one host is active at a time.
@@ -65,8 +66,15 @@ public:
     explicit TPluginHost(TPluginHostWindow& window);
     ~TPluginHost(); // unloads whatever is still loaded
 
-    // Loads "*.so" of `folder` (default: ProgramFolder()/Plugins) in name order.
+    // The folders plug-ins are looked for in: the data folder's Plugins
+    // (ProgramFolder(), which BREVANT_HOME may move) and the Plugins folder
+    // beside the executable; one entry when both are the same folder.
+    static QStringList PluginFolders();
+    // Loads "*.so" of `folder` (default: every folder of PluginFolders()) in
+    // file name order. A file name found in more than one folder is loaded
+    // once, from the first folder that has it.
     void LoadPlugins(const QString& folder = QString());
+    void LoadPlugins(const QStringList& folders);
     bool LoadPlugin(const QString& path);
     // Calls every Done and unloads every library, in load order.
     void UnloadPlugins();

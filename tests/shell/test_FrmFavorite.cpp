@@ -99,6 +99,71 @@ private slots:
         dir_.reset();
     }
 
+    // The panel's buttons in their three rows above the list: each draws its
+    // caption or its arrow, enabled or not, and each row is filled from
+    // edge to edge without a gap.
+    void panelButtonsShowAndFillTheirRows()
+    {
+        auto main = start();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QVERIFY(main->TB_WebURL->isVisible());
+        const QList<QList<TToolButton*>> rows{
+            {main->SB_AddFavorite, main->SB_DelFavorite, main->SB_EditFavorite, main->SB_CloseFav},
+            {main->SB_UpFavorite, main->SB_DownFavorite, main->SB_MoveFavorite},
+            {main->SB_GoFavorite}};
+        // Drawn content: pixels that differ from the button's own background.
+        const auto inked = [](QWidget* w) {
+            const QImage image = w->grab().toImage();
+            const QRgb background = image.pixel(0, 0);
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixel(x, y) != background;
+            return n;
+        };
+        const auto name = [](QWidget* w) { return w->objectName().toUtf8(); };
+        for (bool selected : {false, true}) {
+            if (selected) {
+                // A link between two others: every button is enabled.
+                main->AddGroupURL(QStringLiteral("a"), QStringLiteral("http://a/"));
+                main->AddGroupURL(QStringLiteral("b"), QStringLiteral("http://b/"));
+                main->AddGroupURL(QStringLiteral("c"), QStringLiteral("http://c/"));
+                main->FillFavoriteList();
+                const int links = main->LV_WebURL->topLevelItemCount();
+                main->LV_WebURL->setCurrentItem(main->LV_WebURL->topLevelItem(links - 2));
+                QVERIFY(main->SB_UpFavorite->isEnabled() && main->SB_DownFavorite->isEnabled());
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QRect full =
+                rows.first().first()->geometry().united(rows.first().last()->geometry());
+            int bottom = full.top() - 1;
+            for (const QList<TToolButton*>& row : rows) {
+                const QRect first = row.first()->geometry();
+                QVERIFY2(first.top() >= bottom + 1 && first.top() <= bottom + 2,
+                         name(row.first()).constData());
+                QCOMPARE(first.left(), full.left());
+                QCOMPARE(row.last()->geometry().right(), full.right());
+                for (int i = 0; i < row.size(); ++i) {
+                    TToolButton* b = row.at(i);
+                    QVERIFY2(b->isVisible(), name(b).constData());
+                    QCOMPARE(b->geometry().top(), first.top());
+                    QCOMPARE(b->height(), first.height());
+                    QVERIFY2(b->height() >= b->sizeHint().height(), name(b).constData());
+                    QVERIFY2(b->width() >= b->minimumSizeHint().width(), name(b).constData());
+                    if (i > 0)
+                        QVERIFY2(b->x() - row.at(i - 1)->geometry().right() - 1 <= 1,
+                                 name(b).constData());
+                    QVERIFY2(inked(b) >= 6, name(b).constData());
+                }
+                bottom = first.bottom();
+            }
+            QVERIFY(main->LV_WebURL->geometry().top() > bottom);
+        }
+        QCOMPARE(main->SB_UpFavorite->arrowType(), Qt::UpArrow);
+        QCOMPARE(main->SB_DownFavorite->arrowType(), Qt::DownArrow);
+        exitSaving(main);
+    }
+
     void groupsAreAddedRefusedAndDeleted()
     {
         auto main = start();

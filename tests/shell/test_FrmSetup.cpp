@@ -11,6 +11,8 @@
 #include "TestServices.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -131,6 +133,110 @@ private slots:
         QCOMPARE(s.TCols, 132);
         QCOMPARE(s.TRows, 1);
         QCOMPARE(s.TFontSize, 9);
+    }
+
+    // At the dialog's fixed size, with every control that can be hidden
+    // shown (the custom start page chosen, the URL history ticked), each
+    // page shows every one of its controls whole: inside the page, and at
+    // least as tall as the control asks (for a wrapped label, the height
+    // its width needs).
+    void everyControlFitsItsPage()
+    {
+        main_->Settings.StartMode = 3;
+        main_->Settings.UseCC = true;
+        auto d = dialog();
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QCOMPARE(d->size(), QSize(566, 381));
+        QVERIFY(!d->E_StartPage->isHidden());
+        QVERIFY(!d->G_MaxURL->isHidden());
+        // The dialog's own controls.
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{d->LV_Select, d->PC_Select, d->Button1, d->Button2})
+            QVERIFY2(d->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        for (QWidget* page : {d->TabSheet1, d->TabSheet2, d->TabSheet3, d->TabSheet4}) {
+            d->PC_Select->setCurrentWidget(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY(page->isVisible());
+            QVERIFY2(d->PC_Select->rect().contains(
+                         QRect(page->mapTo(d->PC_Select, QPoint(0, 0)), page->size())),
+                     qPrintable(page->objectName()));
+            int checked = 0;
+            // The page's controls: its named children, and theirs inside
+            // a group box.
+            for (QWidget* w : page->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(page) || w->objectName().isEmpty() ||
+                    w->objectName().startsWith(QLatin1String("qt_")) ||
+                    (w->parentWidget() != page && !qobject_cast<QGroupBox*>(w->parentWidget())))
+                    continue;
+                ++checked;
+                const QString what = page->objectName() + u' ' + w->objectName();
+                const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+                QVERIFY2(page->rect().contains(r),
+                         qPrintable(what + QStringLiteral(" at %1,%2 %3x%4 outside %5x%6")
+                                               .arg(r.x())
+                                               .arg(r.y())
+                                               .arg(r.width())
+                                               .arg(r.height())
+                                               .arg(page->width())
+                                               .arg(page->height())));
+                const int needed =
+                    w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+                QVERIFY2(
+                    w->height() >= needed,
+                    qPrintable(what +
+                               QStringLiteral(" %1 high, needs %2").arg(w->height()).arg(needed)));
+                QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(what));
+                // Controls of one page do not overlap, but for a group
+                // box and what it holds.
+                for (QWidget* o : page->findChildren<QWidget*>()) {
+                    if (o == w || !o->isVisibleTo(page) || o->parentWidget() != w->parentWidget() ||
+                        o->objectName().isEmpty() ||
+                        o->objectName().startsWith(QLatin1String("qt_")))
+                        continue;
+                    QVERIFY2(!o->geometry().intersects(w->geometry()),
+                             qPrintable(what + QStringLiteral(" overlaps ") + o->objectName()));
+                }
+            }
+            QVERIFY2(checked >= 2, qPrintable(page->objectName()));
+        }
+        d->close();
+    }
+
+    // The start address and the history size take what is typed into them
+    // (clicked into and typed as a user does, through the window), and OK
+    // stores it.
+    void typedStartPageAndMaxURLAreStored()
+    {
+        TBrowserSettings& s = main_->Settings;
+        s.StartMode = 3;
+        s.StartURL = QStringLiteral("http://before.test/");
+        s.UseCC = true;
+        s.MaxURLSave = 50;
+        auto d = dialog();
+        d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        const QList<QPair<QLineEdit*, QString>> typed{
+            {d->E_StartPage, QStringLiteral("http://typed.test/")},
+            {d->E_MaxURL, QStringLiteral("123")}};
+        for (const auto& [edit, text] : typed) {
+            const QPoint centre = edit->mapTo(d.get(), edit->rect().center());
+            QWidget* hit = d->childAt(centre);
+            QVERIFY2(hit == edit || edit->isAncestorOf(hit),
+                     qPrintable(edit->objectName() + QStringLiteral(" is covered by ") +
+                                (hit ? hit->objectName() : QStringLiteral("nothing"))));
+            QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, centre);
+            QTRY_COMPARE(QApplication::focusWidget(), edit);
+            QTest::keyClick(d->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            for (QChar c : text)
+                QTest::keyClick(d->windowHandle(), c.toLatin1());
+            QCOMPARE(edit->text(), text);
+        }
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+        QCOMPARE(d->ModalResult(), int(TForm::mrOk));
+        QCOMPARE(s.StartURL, QStringLiteral("http://typed.test/"));
+        QCOMPARE(s.MaxURLSave, 123);
     }
 
     void startModeOutOfRangeSelectsNone()

@@ -117,6 +117,7 @@ private slots:
     void keys_data();
     void keys();
     void tabStaysInTerminal();
+    void windowSwitchKeysAreLeftToTheWindow();
     void keysBeforeShortcuts();
     void deadKeyAndTranslation();
     void typedText_data();
@@ -551,6 +552,26 @@ void TestEmulvt::tabStaysInTerminal()
     QCOMPARE(t.sent, QByteArray("\r\b\x1b"
                                 "aB\x03"
                                 "5]"));
+}
+
+void TestEmulvt::windowSwitchKeysAreLeftToTheWindow()
+{
+    Terminal t;
+    QVERIFY(t.focus());
+    // Ctrl+Tab and Ctrl+Shift+Tab switch child windows: the terminal
+    // neither sends them nor keeps them from its parents.
+    for (const auto mods : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                            Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        const auto key = mods & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab;
+        QKeyEvent press(QEvent::KeyPress, key, mods, QStringLiteral("\t"));
+        QApplication::sendEvent(t.vt, &press);
+        QVERIFY(!press.isAccepted());
+        QKeyEvent override(QEvent::ShortcutOverride, key, mods, QStringLiteral("\t"));
+        override.ignore();
+        QApplication::sendEvent(t.vt, &override);
+        QVERIFY(!override.isAccepted());
+    }
+    QCOMPARE(t.sent, QByteArray());
 }
 
 void TestEmulvt::keysBeforeShortcuts()
