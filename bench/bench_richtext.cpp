@@ -243,17 +243,16 @@ bool smoke()
     return qEnvironmentVariableIsSet("BREVANT_BENCH_SMOKE");
 }
 
-// "{\rtf1\ansi " and `paragraphs` paragraphs: empty ones, or with
-// `runsEach` one-letter runs in alternating bold and plain.
-QByteArray emptyParagraphs(qsizetype paragraphs, int runsEach)
+// "{\rtf1\ansi " and `paragraphs` paragraphs: empty ones, or with `runs`
+// one-letter runs in all, spread evenly, in alternating bold and plain.
+QByteArray emptyParagraphs(qsizetype paragraphs, qsizetype runs)
 {
     QByteArray rtf = "{\\rtf1\\ansi ";
-    QByteArray one;
-    for (int r = 0; r < runsEach; ++r)
-        one += r % 2 ? "\\b0 x" : "\\b x";
-    rtf.reserve(rtf.size() + paragraphs * (one.size() + 5) + 1);
+    rtf.reserve(rtf.size() + paragraphs * 5 + runs * 6 + 1);
     for (qsizetype p = 0; p < paragraphs; ++p) {
-        rtf += one;
+        const qsizetype here = runs / paragraphs + (p < runs % paragraphs ? 1 : 0);
+        for (qsizetype r = 0; r < here; ++r)
+            rtf += r % 2 ? "\\b0 x" : "\\b x";
         if (p + 1 < paragraphs)
             rtf += "\\par ";
     }
@@ -272,14 +271,15 @@ void showWrapped(TRxRichEdit& edit)
 struct Load
 {
     qsizetype paragraphs = 0;
-    int runsEach = 0;
+    qsizetype runs = 0;
+    bool refused = false;
     double loadMs = 0;    // the call and the first turn of the event loop
     double longestMs = 0; // the event loop's longest turn afterwards
     double laidOutMs = 0; // until the last paragraph is laid out
     double wallMs = 0;    // load, wall clock
     int lines = 0;
 };
-std::map<std::pair<qsizetype, int>, Load> loads;
+std::map<std::pair<qsizetype, qsizetype>, Load> loads;
 
 bool lastLaidOut(TRxRichEdit& edit)
 {
@@ -292,11 +292,13 @@ void BM_ShownLoad(benchmark::State& state)
     qsizetype paragraphs = state.range(0);
     if (smoke())
         paragraphs = std::min<qsizetype>(paragraphs, 20000);
-    const int runsEach = int(state.range(1));
-    const QByteArray rtf = emptyParagraphs(paragraphs, runsEach);
-    Load& result = loads[{paragraphs, runsEach}];
+    qsizetype runs = state.range(1);
+    if (smoke())
+        runs = std::min<qsizetype>(runs, 2 * paragraphs);
+    const QByteArray rtf = emptyParagraphs(paragraphs, runs);
+    Load& result = loads[{paragraphs, runs}];
     result.paragraphs = paragraphs;
-    result.runsEach = runsEach;
+    result.runs = runs;
     for (auto _ : state) {
         TRxRichEdit edit(QStringLiteral("R_Text"));
         showWrapped(edit);
@@ -309,7 +311,13 @@ void BM_ShownLoad(benchmark::State& state)
         QElapsedTimer wall;
         wall.start();
         const double t0 = threadMs();
-        edit.Lines()->LoadFromStream(buffer);
+        result.refused = false;
+        try {
+            edit.Lines()->LoadFromStream(buffer);
+        } catch (const EOutOfResources&) {
+            // More than a load may bring.
+            result.refused = true;
+        }
         QCoreApplication::processEvents();
         const double t1 = threadMs();
         result.wallMs = double(wall.nsecsElapsed()) / 1e6;
@@ -325,7 +333,7 @@ void BM_ShownLoad(benchmark::State& state)
         result.laidOutMs = t2 - t0;
         result.lines = edit.Lines()->Count();
         state.SetIterationTime(result.loadMs / 1e3);
-        if (edit.document()->blockCount() != paragraphs)
+        if (!result.refused && edit.document()->blockCount() != paragraphs)
             state.SkipWithError("paragraphs went missing");
     }
     state.counters["load_ms"] = result.loadMs;
@@ -406,12 +414,12 @@ void BM_OneLineRetry(benchmark::State& state)
 BENCHMARK(BM_OneLineRetry)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 BENCHMARK(BM_ShownLoad)
-    ->ArgNames({"paragraphs", "runs_each"})
+    ->ArgNames({"paragraphs", "runs"})
     ->Args({100000, 0})
     ->Args({400000, 0})
     ->Args({600000, 0})
     ->Args({RxRtf::MaxParagraphs, 0})
-    ->Args({RxRtf::MaxParagraphs, int(RxRtf::MaxRuns / RxRtf::MaxParagraphs)})
+    ->Args({RxRtf::MaxParagraphs, RxRtf::MaxRuns})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
@@ -470,8 +478,9 @@ int main(int argc, char** argv)
     for (const auto& [key, l] : loads) {
         if (l.paragraphs == 0)
             continue;
-        std::printf("%lld paragraphs of %d runs each, rich text into a shown wrapped control:\n",
-                    static_cast<long long>(l.paragraphs), l.runsEach);
+        std::printf("%lld paragraphs, %lld runs, rich text into a shown wrapped control%s:\n",
+                    static_cast<long long>(l.paragraphs), static_cast<long long>(l.runs),
+                    l.refused ? " (refused: more than a load may bring)" : "");
         std::printf("  load and first paint:         %10.1f ms (wall %.1f ms)\n", l.loadMs,
                     l.wallMs);
         std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
