@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -212,7 +213,8 @@ TRxCustomRichEdit::~TRxCustomRichEdit()
     if (highlighter_) {
         // The highlighter takes its formats off every paragraph as it goes,
         // and Qt would then lay the whole text out once more: the text goes
-        // first.
+        // first, without telling anyone outside.
+        const QSignalBlocker quiet(this);
         document()->clear();
         delete highlighter_;
         highlighter_ = nullptr;
