@@ -504,8 +504,8 @@ private:
     // most; `intoText` as above.
     void writeModel(QTextCursor& c, const RxRtf::Document& model, bool intoText, int room);
     // Puts what `fill` writes at the cursor in place of all the text, as a
-    // new document: outside the undo history, the objects closed, the text
-    // not modified.
+    // new document: outside the undo history, with the objects closed and
+    // the caret at the start; Qt lays it out from the event loop.
     void loadWholeText(const std::function<void(QTextCursor&)>& fill);
     int formatRange(QPainter& painter, QTextDocument& doc, int from, const QRectF& rect,
                     qreal scale);
