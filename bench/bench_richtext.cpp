@@ -16,14 +16,37 @@
 // the plain line's add (close to 1 when links cost no more than the text);
 // each the least processor time of nine runs.
 //
-//   bench_richtext            10 000 lines (BREVANT_BENCH_SMOKE=1: 500)
+// A third row loads rich text made of empty paragraphs ("{\rtf1\ansi \par
+// \par ...}") through Lines.LoadFromStream into a shown control with word
+// wrap on: 100 000, 400 000 and 600 000 paragraphs and the most a load may
+// bring, then the same number of paragraphs with the most format runs a load
+// may bring. Reports the load (the call and the first turn of the event
+// loop, which paints), the event loop's longest turn while the rest of the
+// text is laid out afterwards, and the time until the last paragraph is laid
+// out; processor time of the GUI thread.
+//
+// A fourth row hands a 16 MiB stream of "\par" on one line to a rich-text
+// load of the same control: the reader refuses it and the load tries it as
+// plain text. Reports the time, the peak memory above what the process held
+// before, and whether the load failed.
+//
+//   bench_richtext            10 000 lines (BREVANT_BENCH_SMOKE=1: 500), the
+//                             loads as above (smoke: 20 000 paragraphs and
+//                             1 MiB)
 
 #include "richtext/RichEditStrings.h"
 #include "richtext/RxRichEd.h"
+#include "richtext/RxRtf.h"
 #include "richtext/RxTextAttributes.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -215,7 +238,191 @@ void BM_LongLine(benchmark::State& state)
     state.counters["hover_ms"] = result.hoverMs;
 }
 
+bool smoke()
+{
+    return qEnvironmentVariableIsSet("BREVANT_BENCH_SMOKE");
+}
+
+// "{\rtf1\ansi " and `paragraphs` paragraphs: empty ones, or with `runs`
+// one-letter runs in all, spread evenly, in alternating bold and plain.
+QByteArray emptyParagraphs(qsizetype paragraphs, qsizetype runs)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    rtf.reserve(rtf.size() + paragraphs * 5 + runs * 6 + 1);
+    for (qsizetype p = 0; p < paragraphs; ++p) {
+        const qsizetype here = runs / paragraphs + (p < runs % paragraphs ? 1 : 0);
+        for (qsizetype r = 0; r < here; ++r)
+            rtf += r % 2 ? "\\b0 x" : "\\b x";
+        if (p + 1 < paragraphs)
+            rtf += "\\par ";
+    }
+    rtf += '}';
+    return rtf;
+}
+
+// A control as a reader of a document has it: wrapped, shown.
+void showWrapped(TRxRichEdit& edit)
+{
+    edit.SetWordWrap(true);
+    edit.resize(640, 400);
+    edit.show();
+}
+
+struct Load
+{
+    qsizetype paragraphs = 0;
+    qsizetype runs = 0;
+    bool refused = false;
+    double loadMs = 0;    // the call and the first turn of the event loop
+    double longestMs = 0; // the event loop's longest turn afterwards
+    double laidOutMs = 0; // until the last paragraph is laid out
+    double wallMs = 0;    // load, wall clock
+    int lines = 0;
+};
+std::map<std::pair<qsizetype, qsizetype>, Load> loads;
+
+bool lastLaidOut(TRxRichEdit& edit)
+{
+    const QTextBlock last = edit.document()->lastBlock();
+    return last.layout() && last.layout()->lineCount() > 0;
+}
+
+void BM_ShownLoad(benchmark::State& state)
+{
+    qsizetype paragraphs = state.range(0);
+    if (smoke())
+        paragraphs = std::min<qsizetype>(paragraphs, 20000);
+    qsizetype runs = state.range(1);
+    if (smoke())
+        runs = std::min<qsizetype>(runs, 2 * paragraphs);
+    const QByteArray rtf = emptyParagraphs(paragraphs, runs);
+    Load& result = loads[{paragraphs, runs}];
+    result.paragraphs = paragraphs;
+    result.runs = runs;
+    for (auto _ : state) {
+        TRxRichEdit edit(QStringLiteral("R_Text"));
+        showWrapped(edit);
+        edit.SetStreamFormat(sfRichText);
+        QCoreApplication::processEvents();
+        QBuffer buffer;
+        buffer.setData(rtf);
+        buffer.open(QIODevice::ReadOnly);
+
+        QElapsedTimer wall;
+        wall.start();
+        const double t0 = threadMs();
+        result.refused = false;
+        try {
+            edit.Lines()->LoadFromStream(buffer);
+        } catch (const EOutOfResources&) {
+            // More than a load may bring.
+            result.refused = true;
+        }
+        QCoreApplication::processEvents();
+        const double t1 = threadMs();
+        result.wallMs = double(wall.nsecsElapsed()) / 1e6;
+        double longest = 0;
+        for (int turn = 0; !lastLaidOut(edit) && turn < 100000; ++turn) {
+            const double a = threadMs();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, threadMs() - a);
+        }
+        const double t2 = threadMs();
+        result.loadMs = t1 - t0;
+        result.longestMs = longest;
+        result.laidOutMs = t2 - t0;
+        result.lines = edit.Lines()->Count();
+        state.SetIterationTime(result.loadMs / 1e3);
+        if (!result.refused && edit.document()->blockCount() != paragraphs)
+            state.SkipWithError("paragraphs went missing");
+    }
+    state.counters["load_ms"] = result.loadMs;
+    state.counters["longest_turn_ms"] = result.longestMs;
+    state.counters["laid_out_ms"] = result.laidOutMs;
+}
+
+// The process's resident memory now and at its peak, in MiB.
+double statusMiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+struct Retry
+{
+    qsizetype bytes = 0;
+    double ms = 0;
+    double wallMs = 0;
+    double peakMiB = 0;
+    bool failed = false;
+    qsizetype chars = 0;
+};
+Retry retry;
+
+void BM_OneLineRetry(benchmark::State& state)
+{
+    const qsizetype bytes = smoke() ? qsizetype(1) << 20 : qsizetype(16) << 20;
+    QByteArray rtf = "{\\rtf1 ";
+    while (rtf.size() + 5 <= bytes - 1)
+        rtf += "\\par";
+    rtf += QByteArray(bytes - 1 - rtf.size(), ' ');
+    rtf += '}';
+    retry.bytes = rtf.size();
+    for (auto _ : state) {
+        TRxRichEdit edit(QStringLiteral("R_Text"));
+        showWrapped(edit);
+        edit.SetStreamFormat(sfRichText);
+        edit.SetText(QStringLiteral("before"));
+        QCoreApplication::processEvents();
+        QBuffer buffer;
+        buffer.setData(rtf);
+        buffer.open(QIODevice::ReadOnly);
+        // The peak from here on (writing 5 resets it).
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        }
+        const double base = statusMiB("VmRSS:");
+        QElapsedTimer wall;
+        wall.start();
+        const double t0 = threadMs();
+        retry.failed = false;
+        try {
+            edit.Lines()->LoadFromStream(buffer);
+        } catch (const EOutOfResources&) {
+            retry.failed = true;
+        }
+        QCoreApplication::processEvents();
+        retry.ms = threadMs() - t0;
+        retry.wallMs = double(wall.nsecsElapsed()) / 1e6;
+        retry.peakMiB = statusMiB("VmHWM:") - base;
+        retry.chars = edit.GetTextLength();
+        state.SetIterationTime(retry.ms / 1e3);
+    }
+    state.counters["ms"] = retry.ms;
+    state.counters["peak_MiB"] = retry.peakMiB;
+}
+
 } // namespace
+
+BENCHMARK(BM_OneLineRetry)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+BENCHMARK(BM_ShownLoad)
+    ->ArgNames({"paragraphs", "runs"})
+    ->Args({100000, 0})
+    ->Args({400000, 0})
+    ->Args({600000, 0})
+    ->Args({RxRtf::MaxParagraphs, 0})
+    ->Args({RxRtf::MaxParagraphs, RxRtf::MaxRuns})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_LongLine)
     ->ArgName("link")
@@ -267,6 +474,27 @@ int main(int argc, char** argv)
         if (plain.addMs > 0)
             std::printf("  link line added and hovered / plain line added: %6.2f\n",
                         (link.addMs + link.hoverMs) / plain.addMs);
+    }
+    for (const auto& [key, l] : loads) {
+        if (l.paragraphs == 0)
+            continue;
+        std::printf("%lld paragraphs, %lld runs, rich text into a shown wrapped control%s:\n",
+                    static_cast<long long>(l.paragraphs), static_cast<long long>(l.runs),
+                    l.refused ? " (refused: more than a load may bring)" : "");
+        std::printf("  load and first paint:         %10.1f ms (wall %.1f ms)\n", l.loadMs,
+                    l.wallMs);
+        std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
+        std::printf("  until laid out to the end:    %10.1f ms\n", l.laidOutMs);
+        std::printf("  load per 1000 paragraphs:     %10.2f ms\n", l.loadMs * 1000 / l.paragraphs);
+    }
+    if (retry.bytes > 0) {
+        std::printf("%lld bytes of \\par on one line, rich-text load of a shown wrapped control:\n",
+                    static_cast<long long>(retry.bytes));
+        std::printf("  time:                         %10.1f ms (wall %.1f ms)\n", retry.ms,
+                    retry.wallMs);
+        std::printf("  peak memory above before:     %10.1f MiB\n", retry.peakMiB);
+        std::printf("  load %s; %lld characters in the control\n",
+                    retry.failed ? "failed" : "succeeded", static_cast<long long>(retry.chars));
     }
     return 0;
 }

@@ -356,11 +356,14 @@ void TRichEditStrings::LoadFromStream(QIODevice& Stream)
         // Line ends are rewritten in 8-bit plain text only.
         StreamReader reader(*converter, Stream, basic == SF_TEXT && !(flags & SF_UNICODE));
         if (owner_->StreamIn(flags, std::ref(reader)) != 0) {
-            // Once more in the other basic format alone.
+            // Once more in the other basic format alone. As plain text,
+            // the bytes that rich text could not take come in as they are,
+            // and are bounded by what the shown control lays out quickly.
             Stream.seek(position);
             const unsigned other = basic == SF_RTF ? SF_TEXT : SF_RTF;
             StreamReader again(*converter, Stream, other == SF_TEXT);
-            if (owner_->StreamIn(other, std::ref(again)) != 0)
+            if (owner_->StreamIn(other, std::ref(again),
+                                 other == SF_TEXT ? MaxRetryChars : -1) != 0)
                 throw EOutOfResources("Failed to Load Stream");
         }
     }

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -93,7 +94,12 @@ protected:
     void highlightBlock(const QString& text) override
     {
         const QTextBlock block = currentBlock();
-        keepLinks(block, RxUrlDetect::FindURLs(text));
+        QList<RxUrlDetect::Range> found = RxUrlDetect::FindURLs(text);
+        // A paragraph without links and without kept links keeps nothing:
+        // asked for its links, it is looked at again.
+        if (found.isEmpty() && !block.userData())
+            return;
+        keepLinks(block, std::move(found));
         const QList<RxUrlDetect::Range>& links = linksOf(block);
         if (links.isEmpty())
             return;
@@ -204,8 +210,15 @@ TRxCustomRichEdit::~TRxCustomRichEdit()
     }
     CloseObjects();
     document()->documentLayout()->unregisterHandler(TRxObjectPainter::ObjectType, objectPainter_);
-    delete highlighter_;
-    highlighter_ = nullptr;
+    if (highlighter_) {
+        // The highlighter takes its formats off every paragraph as it goes,
+        // and Qt would then lay the whole text out once more: the text goes
+        // first, without telling anyone outside.
+        const QSignalBlocker quiet(this);
+        document()->clear();
+        delete highlighter_;
+        highlighter_ = nullptr;
+    }
 }
 
 // --- the window ---

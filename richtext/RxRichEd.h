@@ -106,6 +106,11 @@ constexpr int BufferSize = 4096;
 // Most bytes one stream may bring in (a file on disk is no reason to take
 // all memory).
 constexpr qint64 MaxStreamBytes = qint64(64) << 20;
+// Most characters a stream refused as rich text may bring when it is read
+// once more as plain text. Such text is often one line without a place to
+// break it, which a wrapped control lays out in a time growing with the
+// square of its length: this many take a fraction of a second.
+constexpr qsizetype MaxRetryChars = 65536;
 } // namespace RxStream
 
 // One call of a stream: the window hands a buffer of cb bytes; the callback
@@ -330,6 +335,10 @@ public:
     // the flags name; answers 0, or non-zero when the bytes could not be
     // read in that format.
     int StreamIn(unsigned flags, const TEditStreamCallback& read);
+    // The same; plain text of more than `maxChars` characters (when not
+    // negative) is not read: the bytes are counted before they are decoded,
+    // and reading stops once they are more than such text could take.
+    int StreamIn(unsigned flags, const TEditStreamCallback& read, qsizetype maxChars);
     int StreamOut(unsigned flags, const TEditStreamCallback& write);
 
     // --- printing ---
@@ -491,6 +500,13 @@ private:
     // the paragraph it lands in; otherwise the document is the whole text
     // and every paragraph keeps its own format.
     int insertModel(int start, int end, const RxRtf::Document& model, bool undoable, bool intoText);
+    // Writes a document's paragraphs at the cursor, `room` characters at
+    // most; `intoText` as above.
+    void writeModel(QTextCursor& c, const RxRtf::Document& model, bool intoText, int room);
+    // Puts what `fill` writes at the cursor in place of all the text, as a
+    // new document: outside the undo history, with the objects closed and
+    // the caret at the start; Qt lays it out from the event loop.
+    void loadWholeText(const std::function<void(QTextCursor&)>& fill);
     int formatRange(QPainter& painter, QTextDocument& doc, int from, const QRectF& rect,
                     qreal scale);
     int effectiveUndoLimit() const;

@@ -71,6 +71,25 @@ qsizetype paragraphBreaks(const QString& text)
            text.count(QChar::ParagraphSeparator) - text.count(QStringLiteral("\r\n"));
 }
 
+// The characters plain text brings into the document, counted on its bytes:
+// a CR LF is one paragraph break, a byte-order mark none.
+qsizetype plainCharacters(const QByteArray& bytes, bool unicode)
+{
+    if (!unicode)
+        return bytes.size() - bytes.count("\r\n");
+    const qsizetype units = bytes.size() / 2;
+    const auto unit = [&](qsizetype i) {
+        return char16_t(uchar(bytes[2 * i]) | (uchar(bytes[2 * i + 1]) << 8));
+    };
+    qsizetype chars = units;
+    if (units > 0 && unit(0) == 0xFEFF)
+        --chars;
+    for (qsizetype i = 0; i + 1 < units; ++i)
+        if (unit(i) == u'\r' && unit(i + 1) == u'\n')
+            --chars;
+    return chars;
+}
+
 QByteArray utf16Bytes(const QString& text)
 {
     QByteArray bytes;
@@ -88,8 +107,21 @@ QByteArray utf16Bytes(const QString& text)
 
 int TRxCustomRichEdit::StreamIn(unsigned flags, const TEditStreamCallback& read)
 {
+    return StreamIn(flags, read, -1);
+}
+
+int TRxCustomRichEdit::StreamIn(unsigned flags, const TEditStreamCallback& read, qsizetype maxChars)
+{
     HandleNeeded();
     FlushLayout();
+    const bool plain = (flags & 3) == SF_TEXT;
+    const bool unicode = plain && (flags & SF_UNICODE);
+    // A character takes two bytes at most (CR LF), four in UTF-16, and a
+    // byte-order mark two more: past that the text cannot fit the bound,
+    // and nothing more is read.
+    qint64 maxBytes = MaxStreamBytes;
+    if (plain && maxChars >= 0)
+        maxBytes = std::min<qint64>(maxBytes, (unicode ? 4 : 2) * qint64(maxChars) + 2);
     QByteArray data;
     char buffer[BufferSize];
     for (;;) {
@@ -98,47 +130,65 @@ int TRxCustomRichEdit::StreamIn(unsigned flags, const TEditStreamCallback& read)
             return 1;
         if (count <= 0)
             break;
-        if (count > BufferSize || data.size() + count > MaxStreamBytes)
+        if (count > BufferSize || data.size() + count > maxBytes)
             return 1;
         data.append(buffer, count);
     }
+    if (plain && maxChars >= 0 && plainCharacters(data, unicode) > maxChars)
+        return 1;
 
+    const bool selectionOnly = flags & SFF_SELECTION;
     const QTextCursor selection = textCursor();
-    const int start = (flags & SFF_SELECTION) ? selection.selectionStart() : 0;
-    const int end = (flags & SFF_SELECTION) ? selection.selectionEnd() : GetTextLength();
-    if ((flags & 3) == SF_TEXT) {
-        const QString text = (flags & SF_UNICODE) ? utf16Text(data) : Cp874::toUnicode(data);
+    const int start = selectionOnly ? selection.selectionStart() : 0;
+    const int end = selectionOnly ? selection.selectionEnd() : GetTextLength();
+    // Plain text of the document, cut to what the control may hold.
+    const auto putText = [&](QTextCursor& c, const QString& text) {
+        QString t = documentText(text);
+        const int room = RoomFor(0);
+        if (t.size() > room)
+            t.truncate(room > 0 && t[room - 1].isHighSurrogate() ? room - 1 : room);
+        c.insertText(t);
+    };
+    if (plain) {
+        const QString text = unicode ? utf16Text(data) : Cp874::toUnicode(data);
         // As many paragraphs as rich text may bring.
         if (paragraphBreaks(text) >= RxRtf::MaxParagraphs)
             return 1;
-        if (!(flags & SFF_SELECTION))
-            Clear();
+        if (!selectionOnly) {
+            loadWholeText([&](QTextCursor& c) { putText(c, text); });
+            return 0;
+        }
         const QScopedValueRollback updating(linesUpdating_, true);
-        ReplaceRange(start, (flags & SFF_SELECTION) ? end : 0, text, false);
+        ReplaceRange(start, end, text, false);
         return 0;
     }
     RxRtf::Document model;
     if (!RxRtf::Read(data, model))
         return 1;
-    if (!(flags & SFF_SELECTION))
-        Clear();
     if (plainText_) {
         // Plain text keeps one format: only the text comes in.
-        const QScopedValueRollback updating(linesUpdating_, true);
         QString text = model.plainText();
         text.remove(QChar(0xFFFC));
-        ReplaceRange(start, (flags & SFF_SELECTION) ? end : 0, text, false);
+        if (!selectionOnly) {
+            loadWholeText([&](QTextCursor& c) { putText(c, text); });
+            return 0;
+        }
+        const QScopedValueRollback updating(linesUpdating_, true);
+        ReplaceRange(start, end, text, false);
         return 0;
     }
-    insertModel(start, (flags & SFF_SELECTION) ? end : 0, model, false, flags & SFF_SELECTION);
+    if (!selectionOnly) {
+        loadWholeText([&](QTextCursor& c) { writeModel(c, model, false, TextLimit()); });
+        return 0;
+    }
+    insertModel(start, end, model, false, true);
     return 0;
 }
 
 int TRxCustomRichEdit::insertModel(int start, int end, const RxRtf::Document& model, bool undoable,
                                    bool intoText)
 {
-    const qreal dpi = Dpi();
-    int room = RoomFor(end - start);
+    const int room = RoomFor(end - start);
     int after = start;
     const auto edit = [&] {
         QTextCursor c(document());
@@ -146,70 +196,7 @@ int TRxCustomRichEdit::insertModel(int start, int end, const RxRtf::Document& mo
         c.setPosition(start);
         c.setPosition(end, QTextCursor::KeepAnchor);
         c.removeSelectedText();
-        // The paragraph the text lands in: its end closes the last
-        // paragraph of a fragment, which therefore keeps its format.
-        const QTextBlockFormat target = c.blockFormat();
-        const qsizetype last = model.paragraphs.size() - 1;
-        QTextList* list = nullptr;
-        int listNumbering = PFN_NONE;
-        for (qsizetype p = 0; p < model.paragraphs.size() && room >= 0; ++p) {
-            const RxRtf::Paragraph& para = model.paragraphs[p];
-            const bool ownFormat = !intoText || p < last;
-            QTextBlockFormat blockFormat;
-            RxQtFormat::WritePara(blockFormat, para.format, dpi);
-            if (p > 0) {
-                if (room == 0)
-                    break;
-                --room;
-                c.insertBlock(ownFormat ? blockFormat : target, QTextCharFormat());
-            } else if (ownFormat) {
-                c.setBlockFormat(blockFormat);
-            }
-            if (!ownFormat) {
-                // In the list of the paragraph it lands in, if any.
-                list = nullptr;
-            } else if (para.format.wNumbering == PFN_NONE) {
-                // Out of a list the paragraph was in before.
-                if (QTextList* l = c.block().textList())
-                    l->remove(c.block());
-                list = nullptr;
-            } else if (list && para.format.wNumbering == listNumbering) {
-                // Paragraphs numbered alike in a row are one list.
-                list->add(c.block());
-            } else {
-                QTextListFormat lf;
-                lf.setStyle(RxQtFormat::ListStyle(para.format.wNumbering));
-                lf.setIndent(0);
-                list = c.createList(lf);
-                listNumbering = para.format.wNumbering;
-            }
-            for (const RxRtf::Run& run : para.runs) {
-                if (run.object >= 0) {
-                    if (!allowObjects_ || room == 0 || run.object >= model.objects.size())
-                        continue;
-                    const RxRtf::Object& o = model.objects[run.object];
-                    std::unique_ptr<TRichEditObject> object =
-                        CreateRichEditObject(o.className, o.data);
-                    if (!object)
-                        continue;
-                    --room;
-                    insertObjectAt(c, std::move(object));
-                    continue;
-                }
-                QString text = run.text;
-                // Breaks inside a run's text are spaces: a paragraph is a
-                // paragraph of the model.
-                for (QChar& ch : text)
-                    if (ch == u'\r' || ch == u'\n' || ch == QChar::ParagraphSeparator)
-                        ch = QLatin1Char(' ');
-                if (text.size() > room)
-                    text.truncate(room > 0 && text[room - 1].isHighSurrogate() ? room - 1 : room);
-                room -= int(text.size());
-                QTextCharFormat format;
-                RxQtFormat::WriteChar(format, run.format);
-                c.insertText(text, format);
-            }
-        }
+        writeModel(c, model, intoText, room);
         c.endEditBlock();
         after = c.position();
     };
@@ -220,6 +207,123 @@ int TRxCustomRichEdit::insertModel(int start, int end, const RxRtf::Document& mo
         RunWithoutUndo(edit);
     }
     return after;
+}
+
+void TRxCustomRichEdit::writeModel(QTextCursor& c, const RxRtf::Document& model, bool intoText,
+                                   int room)
+{
+    const qreal dpi = Dpi();
+    // The paragraph the text lands in: its end closes the last paragraph
+    // of a fragment, which therefore keeps its format.
+    const QTextBlockFormat target = c.blockFormat();
+    const qsizetype last = model.paragraphs.size() - 1;
+    QTextList* list = nullptr;
+    int listNumbering = PFN_NONE;
+    // Paragraphs in a row mostly share their format: it is made once.
+    const RxFormat::TParaFormat* madeFrom = nullptr;
+    QTextBlockFormat blockFormat;
+    // Character formats likewise.
+    const RxFormat::TCharFormat* charMadeFrom = nullptr;
+    QTextCharFormat charFormat;
+    for (qsizetype p = 0; p < model.paragraphs.size() && room >= 0; ++p) {
+        const RxRtf::Paragraph& para = model.paragraphs[p];
+        const bool ownFormat = !intoText || p < last;
+        if (!madeFrom || !(*madeFrom == para.format)) {
+            blockFormat = QTextBlockFormat();
+            RxQtFormat::WritePara(blockFormat, para.format, dpi);
+            madeFrom = &para.format;
+        }
+        if (p > 0) {
+            if (room == 0)
+                break;
+            --room;
+            c.insertBlock(ownFormat ? blockFormat : target, QTextCharFormat());
+        } else if (ownFormat) {
+            c.setBlockFormat(blockFormat);
+        }
+        if (!ownFormat) {
+            // In the list of the paragraph it lands in, if any.
+            list = nullptr;
+        } else if (para.format.wNumbering == PFN_NONE) {
+            // Out of a list the first paragraph was in before; the others
+            // are new and in none.
+            if (p == 0)
+                if (QTextList* l = c.block().textList())
+                    l->remove(c.block());
+            list = nullptr;
+        } else if (list && para.format.wNumbering == listNumbering) {
+            // Paragraphs numbered alike in a row are one list.
+            list->add(c.block());
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(RxQtFormat::ListStyle(para.format.wNumbering));
+            lf.setIndent(0);
+            list = c.createList(lf);
+            listNumbering = para.format.wNumbering;
+        }
+        for (const RxRtf::Run& run : para.runs) {
+            if (run.object >= 0) {
+                if (!allowObjects_ || room == 0 || run.object >= model.objects.size())
+                    continue;
+                const RxRtf::Object& o = model.objects[run.object];
+                std::unique_ptr<TRichEditObject> object = CreateRichEditObject(o.className, o.data);
+                if (!object)
+                    continue;
+                --room;
+                insertObjectAt(c, std::move(object));
+                continue;
+            }
+            QString text = run.text;
+            // Breaks inside a run's text are spaces: a paragraph is a
+            // paragraph of the model.
+            for (QChar& ch : text)
+                if (ch == u'\r' || ch == u'\n' || ch == QChar::ParagraphSeparator)
+                    ch = QLatin1Char(' ');
+            if (text.size() > room)
+                text.truncate(room > 0 && text[room - 1].isHighSurrogate() ? room - 1 : room);
+            room -= int(text.size());
+            if (!charMadeFrom || !(*charMadeFrom == run.format)) {
+                charFormat = QTextCharFormat();
+                RxQtFormat::WriteChar(charFormat, run.format);
+                charMadeFrom = &run.format;
+            }
+            c.insertText(text, charFormat);
+        }
+    }
+}
+
+void TRxCustomRichEdit::loadWholeText(const std::function<void(QTextCursor&)>& fill)
+{
+    FlushLayout();
+    CloseObjects();
+    HandleNeeded();
+    QTextDocument* doc = document();
+    // What the document keeps apart from its text: the root frame's margin
+    // (the selection bar).
+    const QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    RunWithoutUndo([&] {
+        QTextCursor c(doc);
+        c.beginEditBlock();
+        // Cleared inside the edit, the document counts as new: Qt lays it
+        // out from the event loop, a part at a time from the top, and what
+        // is shown first. Removing the old text instead makes the whole new
+        // text one change, laid out in one pass before the edit ends: the
+        // longer the text, the longer a shown control would not answer.
+        doc->clear();
+        doc->rootFrame()->setFrameFormat(root);
+        objects_.clear();
+        // The caret stays at the start while the text comes in, but its
+        // anchor moves on to the end; both go back to the start before Qt
+        // learns of the new text. Moved later, the caret would have Qt lay
+        // out all the text to repaint the selection it left.
+        QTextCursor caret(doc);
+        caret.setKeepPositionOnInsert(true);
+        setTextCursor(caret);
+        setCurrentCharFormat(QTextCharFormat());
+        fill(c);
+        setTextCursor(QTextCursor(doc));
+        c.endEditBlock();
+    });
 }
 
 // --- writing ---

@@ -20,13 +20,15 @@
 // does not start with "{\rtf" (after a byte-order mark and blanks), unbalanced braces, a \bin or a
 // \' past the end, or nesting deeper than MaxDepth fail; colour and font numbers outside their
 // tables are ignored; nothing it allocates grows faster than its input. A text of more than
-// MaxParagraphs paragraphs, MaxRuns runs or MaxObjectBytes of object data in all fails too: what a
-// window can show is far less, and the document would cost many times its size.
+// MaxParagraphs paragraphs, MaxRuns runs or MaxObjectBytes of object data in all fails too: the
+// document would cost many times its size, and the control takes a paragraph or a run in a few
+// microseconds: this many come in within about two seconds, and a shown control then lays them
+// out from the event loop.
 namespace RxRtf {
 
 constexpr int MaxDepth = 200;
-constexpr qsizetype MaxParagraphs = 1000000;
-constexpr qsizetype MaxRuns = 4000000;
+constexpr qsizetype MaxParagraphs = 250000;
+constexpr qsizetype MaxRuns = 400000;
 constexpr qsizetype MaxObjectBytes = qsizetype(64) << 20;
 
 struct Object

@@ -9,6 +9,9 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <functional>
@@ -414,6 +417,107 @@ private slots:
         // Broken RTF too.
         load(edit, QByteArray("{\\rtf1 {\\b unclosed"));
         QCOMPARE(edit.Text(), QStringLiteral("{\\rtf1 {\\b unclosed"));
+    }
+
+    // A load of the whole text into a shown, wrapped control returns before
+    // the text is laid out to its end: the rest is laid out from the event
+    // loop. The caret is at the start, with nothing selected, and the
+    // selection bar keeps its place.
+    void wholeLoadIsLaidOutFromTheEventLoop_data()
+    {
+        QTest::addColumn<TRichStreamFormat>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray rtf = "{\\rtf1\\ansi {\\b first}";
+        QByteArray text = "first";
+        for (int i = 1; i < 20000; ++i) {
+            rtf += "\\par line http:x";
+            text += "\r\nline http:x";
+        }
+        rtf += "}";
+        QTest::newRow("rich text") << sfRichText << rtf;
+        QTest::newRow("plain text") << sfPlainText << text;
+    }
+    void wholeLoadIsLaidOutFromTheEventLoop()
+    {
+        QFETCH(TRichStreamFormat, format);
+        QFETCH(QByteArray, bytes);
+        TRxRichEdit edit;
+        edit.resize(300, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.SetText(QStringLiteral("old text"));
+        edit.SetSelection(2, 6, false);
+        edit.SetStreamFormat(format);
+        load(edit, bytes);
+        QTextDocument* doc = edit.document();
+        QCOMPARE(doc->blockCount(), 20000);
+        QCOMPARE(edit.Lines()->Get(0), QStringLiteral("first"));
+        QCOMPARE(edit.Lines()->Get(19999), QStringLiteral("line http:x"));
+        QVERIFY(doc->firstBlock().layout()->lineCount() > 0);
+        QCOMPARE(doc->lastBlock().layout()->lineCount(), 0);
+        QCOMPARE(edit.GetSelectionStart(), 0);
+        QCOMPARE(edit.GetSelectionLength(), 0);
+        QCOMPARE(doc->rootFrame()->frameFormat().leftMargin(), 8.0);
+        QTRY_VERIFY_WITH_TIMEOUT(doc->lastBlock().layout()->lineCount() > 0, 60000);
+        // Links are found in the paragraphs as they come.
+        const QTextBlock last = doc->lastBlock();
+        const QList<QTextLayout::FormatRange> formats = last.layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        QVERIFY(formats.first().format.fontUnderline());
+    }
+
+    // A stream that rich text refuses is read once more as plain text, up to
+    // MaxRetryChars characters (a CR LF counts one); past that the load
+    // fails, and the control keeps its text.
+    void refusedRichTextIsBoundedAsPlainText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<int>("characters");
+        const qsizetype bound = 65536;
+        QTest::newRow("one line at the bound") << QByteArray(bound, 'x') << true << int(bound);
+        QTest::newRow("one line past it") << QByteArray(bound + 1, 'x') << false << 0;
+        // 21 845 lines of three characters and one of one: 65 536
+        // characters in 87 381 bytes.
+        QByteArray lines;
+        for (int i = 0; i < 21845; ++i)
+            lines += "ab\r\n";
+        lines += "a";
+        QTest::newRow("lines at the bound") << lines << true << int(bound);
+        QTest::newRow("lines past it") << lines + "c" << false << 0;
+        QByteArray pars = "{\\rtf1 ";
+        for (qsizetype i = 0; i < RxRtf::MaxParagraphs; ++i)
+            pars += "\\par";
+        pars += "}";
+        QTest::newRow("too many paragraphs on one line") << pars << false << 0;
+        const QByteArray deep = "{\\rtf1 " + QByteArray(RxRtf::MaxDepth, '{') + "x" +
+                                QByteArray(RxRtf::MaxDepth + 1, '}');
+        QTest::newRow("nesting too deep") << deep << true << int(deep.size());
+    }
+    void refusedRichTextIsBoundedAsPlainText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, loads);
+        QFETCH(int, characters);
+        TRxRichEdit edit;
+        edit.resize(300, 200);
+        edit.show();
+        edit.SetText(QStringLiteral("keep"));
+        edit.SetModified(true);
+        edit.SetStreamFormat(sfRichText);
+        if (loads) {
+            load(edit, bytes);
+            QCOMPARE(edit.GetTextLength(), characters);
+            return;
+        }
+        try {
+            load(edit, bytes);
+            QFAIL("no error");
+        } catch (const EOutOfResources& e) {
+            QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("Failed to Load Stream"));
+        }
+        QCOMPARE(edit.Text(), QStringLiteral("keep"));
+        QVERIFY(edit.Modified());
     }
 
     void streamErrors()

@@ -297,6 +297,39 @@ private slots:
         QVERIFY(RxRtf::Read(rtf, doc));
     }
 
+    // The standing limits: 250 000 paragraphs and 400 000 runs, what the
+    // control takes in within about two seconds.
+    void standingLimits_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<bool>("fits");
+        const auto paragraphs = [](int n) {
+            QByteArray rtf = "{\\rtf1 x";
+            for (int i = 1; i < n; ++i)
+                rtf += "\\par x";
+            return rtf + "}";
+        };
+        const auto runs = [](int n) {
+            QByteArray rtf = "{\\rtf1 ";
+            for (int i = 0; i < n; ++i)
+                rtf += i % 2 ? "x" : "{\\b x}";
+            return rtf + "}";
+        };
+        QTest::newRow("250 000 paragraphs") << paragraphs(250000) << true;
+        QTest::newRow("250 001 paragraphs") << paragraphs(250001) << false;
+        QTest::newRow("400 000 runs") << runs(400000) << true;
+        QTest::newRow("400 001 runs") << runs(400001) << false;
+    }
+    void standingLimits()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(bool, fits);
+        RxRtf::Document doc;
+        QString error;
+        QCOMPARE(RxRtf::Read(rtf, doc, &error), fits);
+        QCOMPARE(error.isEmpty(), fits);
+    }
+
     void objects()
     {
         const QByteArray rtf = "{\\rtf1 a{\\object\\objemb{\\*\\objclass Image}\\objw300\\objh150"
