@@ -306,7 +306,11 @@ private:
 
 } // namespace
 
-// The page hands its navigation and window requests to the control.
+// The page hands its navigation and window requests to the control. The
+// engine's own dialogs for the page (the file chooser, the alert, confirm
+// and prompt boxes, the leave-page question) run an event loop of their own
+// with the view as their parent: each runs as a modal command of the
+// control, so that the window waits for it before it closes.
 class TEmbeddedPage : public QWebEnginePage
 {
 public:
@@ -325,8 +329,40 @@ protected:
     {
         return owner_ ? owner_->pageCreateWindow() : nullptr;
     }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override
+    {
+        return underCommand(
+            [&] { return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes); });
+    }
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override
+    {
+        underCommand([&] {
+            QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+            return 0;
+        });
+    }
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override
+    {
+        return underCommand([&] { return QWebEnginePage::javaScriptConfirm(securityOrigin, msg); });
+    }
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                          const QString& defaultValue, QString* result) override
+    {
+        return underCommand([&] {
+            return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+        });
+    }
 
 private:
+    template <typename F> auto underCommand(F&& dialog) -> decltype(dialog())
+    {
+        if (!owner_)
+            return dialog();
+        const TEmbeddedWB::TModalCommand command(owner_);
+        return dialog();
+    }
+
     QPointer<TEmbeddedWB> owner_;
 };
 
@@ -541,6 +577,10 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
 
 TEmbeddedWB::~TEmbeddedWB()
 {
+    // What the control would announce while it goes (a command that ends
+    // with the view, a page that stops loading) reaches no one: the window
+    // that holds the control is being freed.
+    blockSignals(true);
     removeUserAgentEntry(UserAgent());
     if (findDialog_)
         delete findDialog_;
