@@ -243,6 +243,14 @@ void TF_Browser::FormClose(TCloseAction& action)
         action = caFree;
         return;
     }
+    // A modal command of the control, or the engine's print after it, has
+    // the control and its printer in use: the window closes once it has
+    // ended, whoever closed it (the user's close command among them).
+    if (WB_Document->InModalCommand()) {
+        closeAfterCommand_ = true;
+        action = caNone;
+        return;
+    }
     SelfRef = nullptr;
     action = caFree;
     host_.UnregisterChildTab(this);

@@ -348,10 +348,17 @@ private slots:
     }
 
     // After the print dialog the engine prints into the control's printer
-    // from a thread of its own: a window the page closes meanwhile stays
-    // until the print has ended.
+    // from a thread of its own: a window the page or the user closes
+    // meanwhile stays until the print has ended.
+    void aWindowClosedWhileItPrintsStaysUntilThePrintEnds_data()
+    {
+        QTest::addColumn<bool>("byUser");
+        QTest::newRow("the page closes itself") << false;
+        QTest::newRow("the user's close command") << true;
+    }
     void aWindowClosedWhileItPrintsStaysUntilThePrintEnds()
     {
+        QFETCH(bool, byUser);
         auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
         QVERIFY(window);
         QPointer<TF_Browser> form = window;
@@ -374,9 +381,16 @@ private slots:
             dialog->accept();
         });
         main_->N_PrintClick();
-        QSignalSpy closeAsked(control, &TWebBrowser::CloseQuery);
-        control->Page()->runJavaScript(QStringLiteral("window.close()"));
-        QVERIFY(closeAsked.wait(timeout));
+        if (byUser) {
+            QVERIFY(finished.isEmpty());
+            main_->N_CloseWindowClick();
+            // Were it freed, it would be by now.
+            QTest::qWait(100);
+        } else {
+            QSignalSpy closeAsked(control, &TWebBrowser::CloseQuery);
+            control->Page()->runJavaScript(QStringLiteral("window.close()"));
+            QVERIFY(closeAsked.wait(timeout));
+        }
         if (finished.isEmpty())
             QVERIFY(finished.wait(60000));
         QVERIFY(formAtPrintEnd);
