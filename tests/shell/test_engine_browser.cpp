@@ -238,13 +238,14 @@ private slots:
                 << command << QStringLiteral("document.title = 'Sponsored: buy now'");
         }
         // The engine's dialogs. The file chooser leaves the page running:
-        // the timer that the user's click on "Choose file" armed closes it.
+        // the timer that the user's click on "Choose file" armed closes it,
+        // once it is told the dialog is up.
         // An alert and the leave-page question (asked before a page with a
         // leave-page handler is left) hold up every frame of the page, its
         // timers too: the request comes as the engine raises it for a
         // window.close().
         QTest::addRow("file chooser, the page closes itself from a timer")
-            << "file chooser" << QString();
+            << "file chooser" << QStringLiteral("window.closeNow = true");
         QTest::addRow("alert, a close request") << "alert" << QString();
         QTest::addRow("leave-page question, a close request") << "leave page" << QString();
     }
@@ -252,6 +253,9 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, script);
+        const bool engineDialog = command == QLatin1String("file chooser") ||
+                                  command == QLatin1String("alert") ||
+                                  command == QLatin1String("leave page");
         main_->Settings.UseBanner = true;
         if (!main_->Data.Banners.Names.contains(QStringLiteral("Sponsored")))
             main_->Data.AddBanner(QStringLiteral("Sponsored"), QStringLiteral("http://ads.test/"));
@@ -261,8 +265,8 @@ private slots:
                       "<html><head><title>Chooser</title></head><body style='margin:0'>"
                       "<input type='file' id='f' style='position:fixed;left:0;top:0;"
                       "width:300px;height:100px'><script>document.getElementById('f')"
-                      ".addEventListener('click', function() { setTimeout(function() {"
-                      " window.close(); }, 1500); })</script></body></html>");
+                      ".addEventListener('click', function() { setInterval(function() {"
+                      " if (window.closeNow) window.close(); }, 50); })</script></body></html>");
         http_.addPage("/leaving.html",
                       "<html><head><title>Leaving</title></head><body style='margin:0'>"
                       "<div style='width:300px;height:100px'>text</div><script>"
@@ -313,7 +317,7 @@ private slots:
                 inCommand = control->InModalCommand();
                 if (!script.isEmpty()) {
                     control->Page()->runJavaScript(script);
-                } else if (command != QLatin1String("file chooser")) {
+                } else {
                     emit control->Page()->windowCloseRequested();
                 }
                 QVERIFY(QTest::qWaitFor(asked, timeout));
@@ -337,7 +341,7 @@ private slots:
             window->Navigate(http_.url("/alerting.html"));
         else
             window->Navigate(http_.url("/three.html"));
-        if (script.isEmpty())
+        if (engineDialog)
             QTRY_VERIFY_WITH_TIMEOUT(inCommand || form.isNull(), 40000);
         // The dialog ran as a modal command of the control.
         QVERIFY(inCommand);

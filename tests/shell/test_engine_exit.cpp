@@ -69,8 +69,8 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                  "<html><head><title>Chooser</title></head><body style='margin:0'>"
                  "<input type='file' id='f' style='position:fixed;left:0;top:0;"
                  "width:300px;height:100px'><script>document.getElementById('f')"
-                 ".addEventListener('click', function() { setTimeout(function() {"
-                 " window.close(); }, 1500); })</script></body></html>");
+                 ".addEventListener('click', function() { setInterval(function() {"
+                 " if (window.closeNow) window.close(); }, 50); })</script></body></html>");
     QByteArray long_ = "<html><head><title>Long</title></head><body>";
     for (int i = 0; i < 400; ++i)
         long_ += "<p>A paragraph of the long page, printed on many sheets.</p>";
@@ -110,7 +110,11 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                           QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {},
                                             QPoint(30, 30));
                       }}
-              << Step{[&] { return modal<QFileDialog>() && closeAsked; }, end};
+              << Step{[&] { return modal<QFileDialog>() != nullptr; },
+                      [&] {
+                          control->Page()->runJavaScript(QStringLiteral("window.closeNow = true"));
+                      }}
+              << Step{[&] { return closeAsked; }, end};
     } else if (scenario == "alert") {
         // An alert holds up the page: the close comes as the engine raises
         // it for a window.close().
@@ -200,10 +204,15 @@ private slots:
             args << QStringLiteral("command");
         child.start(QCoreApplication::applicationFilePath(), args);
         QVERIFY(child.waitForStarted(20000));
-        QVERIFY(child.waitForFinished(120000));
+        const bool finished = child.waitForFinished(120000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
         const QByteArray out = child.readAllStandardOutput();
         const QByteArray err = child.readAllStandardError();
-        const QByteArray both = out + "\n--- standard error ---\n" + err;
+        const QByteArray both = out + "\n--- standard error ---\n" + err.right(4000);
+        QVERIFY2(finished, both.constData());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(out.contains("ready\n"), both.constData());
         // Ended while the print still ran.
