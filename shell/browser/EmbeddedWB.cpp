@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QChildEvent>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -581,6 +582,8 @@ TEmbeddedWB::~TEmbeddedWB()
     // with the view, a page that stops loading) reaches no one: the window
     // that holds the control is being freed.
     blockSignals(true);
+    if (printing_)
+        --runningPrints();
     removeUserAgentEntry(UserAgent());
     if (findDialog_)
         delete findDialog_;
@@ -737,14 +740,40 @@ void TEmbeddedWB::Print()
     if (dialog.exec() != QDialog::Accepted || printing_)
         return;
     printing_ = true;
+    ++runningPrints();
     connect(
         view_, &QWebEngineView::printFinished, this,
         [this, command]() mutable {
             printing_ = false;
+            --runningPrints();
             command.reset();
         },
         Qt::SingleShotConnection);
     view_->print(printer);
+}
+
+int& TEmbeddedWB::runningPrints()
+{
+    static int prints = 0;
+    return prints;
+}
+
+bool TEmbeddedWB::WaitForPrints(int timeoutMs)
+{
+    if (runningPrints() == 0)
+        return true;
+    // The engine reports the end of a print through the event loop; the
+    // user's input waits.
+    QEventLoop loop;
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (runningPrints() == 0 || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return runningPrints() == 0;
 }
 
 void TEmbeddedWB::PrintPreview()

@@ -1,8 +1,8 @@
 // The program ends (an exit signal, or the exit command) while a browser
 // window's page has asked to close the window and the close waits for one
 // of the window's dialogs or for its print: the dialog's loop ends, the
-// exit's saves run, and the window goes with the main window, with nothing
-// reaching a window that is being freed. The test starts itself again as
+// exit's saves run, a print is finished, and the window goes with the main
+// window, with nothing reaching a window that is being freed. The test starts itself again as
 // the program (the real main block, main window and engine), brings the
 // window to that point as a user and the page would, and ends it there.
 #include "EngineTestMain.h"
@@ -21,6 +21,7 @@
 #include "TestServices.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -126,6 +127,8 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
         steps << Step{{}, [&] { openWindow("/long.html"); }}
               << Step{[&] { return window->DocumentDone; },
                       [&] {
+                          // Coarse, but many pages: the print lasts a while.
+                          control->Printer()->setResolution(96);
                           control->Printer()->setOutputFileName(
                               ProgramFolder() + QStringLiteral("/printed.pdf"));
                           QObject::connect(control->View(), &QWebEngineView::printFinished,
@@ -136,7 +139,15 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                       [&] { modal<QPrintDialog>()->accept(); }}
               << Step{[&] { return !modal<QPrintDialog>() && control->InModalCommand(); },
                       [&] { control->Page()->runJavaScript(QStringLiteral("window.close()")); }}
-              << Step{[&] { return closeAsked; }, end};
+              << Step{[&] { return closeAsked; }, {}};
+        // "painting": once the engine paints the pages into the printer.
+        if (scenario == "painting")
+            steps << Step{[] {
+                              return QFile::exists(ProgramFolder() +
+                                                   QStringLiteral("/printed.pdf"));
+                          },
+                          {}};
+        steps << Step{{}, end};
     }
     if (byCommand)
         steps << Step{[] { return modal<TF_Exit>() != nullptr; },
@@ -175,6 +186,7 @@ private slots:
         QTest::newRow("SIGTERM under an alert") << QByteArray("alert") << false;
         QTest::newRow("SIGTERM while printing") << QByteArray("print") << false;
         QTest::newRow("the exit command while printing") << QByteArray("print") << true;
+        QTest::newRow("SIGTERM while the pages are painted") << QByteArray("painting") << false;
     }
     void theDialogEndsAndTheSavesRun()
     {
@@ -215,9 +227,17 @@ private slots:
         QVERIFY2(finished, both.constData());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(out.contains("ready\n"), both.constData());
-        // Ended while the print still ran.
-        QVERIFY2(!out.contains("print finished"), both.constData());
-        QVERIFY2(out.endsWith("plug-ins stopped\nended 0\n"), both.constData());
+        QVERIFY2(out.contains("plug-ins stopped\n"), both.constData());
+        if (scenario == "file chooser" || scenario == "alert") {
+            QVERIFY2(!out.contains("print finished"), both.constData());
+        } else {
+            // Ended while the print ran: the saves first, then the print's
+            // end, and then the window with its printer goes.
+            QVERIFY2(out.indexOf("print finished") > out.indexOf("plug-ins stopped"),
+                     both.constData());
+            QVERIFY(QFileInfo(home + QStringLiteral("/printed.pdf")).size() > 0);
+        }
+        QVERIFY2(out.endsWith("ended 0\n"), both.constData());
         QCOMPARE(child.exitCode(), 0);
         // The exit's saves ran: the history holds the page the window showed.
         const QStringList history = LineFile::read(home + QStringLiteral("/brevanturl.dat")).lines;
