@@ -129,8 +129,8 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                       [&] {
                           // Coarse, but many pages: the print lasts a while.
                           control->Printer()->setResolution(96);
-                          control->Printer()->setOutputFileName(
-                              ProgramFolder() + QStringLiteral("/printed.pdf"));
+                          control->Printer()->setOutputFileName(ProgramFolder() +
+                                                                QStringLiteral("/printed.pdf"));
                           QObject::connect(control->View(), &QWebEngineView::printFinished,
                                            [] { say("print finished"); });
                           main->N_PrintClick();
@@ -142,11 +142,8 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
               << Step{[&] { return closeAsked; }, {}};
         // "painting": once the engine paints the pages into the printer.
         if (scenario == "painting")
-            steps << Step{[] {
-                              return QFile::exists(ProgramFolder() +
-                                                   QStringLiteral("/printed.pdf"));
-                          },
-                          {}};
+            steps << Step{
+                [] { return QFile::exists(ProgramFolder() + QStringLiteral("/printed.pdf")); }, {}};
         steps << Step{{}, end};
     }
     if (byCommand)
