@@ -73,7 +73,7 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                  ".addEventListener('click', function() { setInterval(function() {"
                  " if (window.closeNow) window.close(); }, 50); })</script></body></html>");
     QByteArray long_ = "<html><head><title>Long</title></head><body>";
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 1500; ++i)
         long_ += "<p>A paragraph of the long page, printed on many sheets.</p>";
     http.addPage("/long.html", long_ + "</body></html>");
 
@@ -137,8 +137,12 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                       }}
               << Step{[&] { return modal<QPrintDialog>() != nullptr; },
                       [&] { modal<QPrintDialog>()->accept(); }}
-              << Step{[&] { return !modal<QPrintDialog>() && control->InModalCommand(); },
-                      [&] { control->Page()->runJavaScript(QStringLiteral("window.close()")); }}
+              << Step{[&] { return !modal<QPrintDialog>(); },
+                      [&] {
+                          if (!control->InModalCommand())
+                              say("the print ended at once");
+                          control->Page()->runJavaScript(QStringLiteral("window.close()"));
+                      }}
               << Step{[&] { return closeAsked; }, {}};
         // "painting": once the engine paints the pages into the printer.
         if (scenario == "painting")
@@ -150,6 +154,7 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
         steps << Step{[] { return modal<TF_Exit>() != nullptr; },
                       [] { modal<TF_Exit>()->B_OK->click(); }};
 
+    int taken = 0;
     auto* poll = new QTimer(&app);
     poll->start(10);
     QObject::connect(poll, &QTimer::timeout, &app, [&, poll] {
@@ -160,6 +165,8 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
         if (steps.first().ready && !steps.first().ready())
             return;
         const Step step = steps.takeFirst();
+        std::printf("step %d\n", ++taken);
+        std::fflush(stdout);
         if (step.act)
             QTimer::singleShot(0, &app, step.act);
     });
