@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QChildEvent>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -308,7 +309,11 @@ private:
 
 } // namespace
 
-// The page hands its navigation and window requests to the control.
+// The page hands its navigation and window requests to the control. The
+// engine's own dialogs for the page (the file chooser, the alert, confirm
+// and prompt boxes, the leave-page question) run an event loop of their own
+// with the view as their parent: each runs as a modal command of the
+// control, so that the window waits for it before it closes.
 class TEmbeddedPage : public QWebEnginePage
 {
 public:
@@ -327,8 +332,40 @@ protected:
     {
         return owner_ ? owner_->pageCreateWindow() : nullptr;
     }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override
+    {
+        return underCommand(
+            [&] { return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes); });
+    }
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override
+    {
+        underCommand([&] {
+            QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+            return 0;
+        });
+    }
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override
+    {
+        return underCommand([&] { return QWebEnginePage::javaScriptConfirm(securityOrigin, msg); });
+    }
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                          const QString& defaultValue, QString* result) override
+    {
+        return underCommand([&] {
+            return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+        });
+    }
 
 private:
+    template <typename F> auto underCommand(F&& dialog) -> decltype(dialog())
+    {
+        if (!owner_)
+            return dialog();
+        const TEmbeddedWB::TModalCommand command(owner_);
+        return dialog();
+    }
+
     QPointer<TEmbeddedWB> owner_;
 };
 
@@ -560,6 +597,12 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
 
 TEmbeddedWB::~TEmbeddedWB()
 {
+    // What the control would announce while it goes (a command that ends
+    // with the view, a page that stops loading) reaches no one: the window
+    // that holds the control is being freed.
+    blockSignals(true);
+    if (printing_)
+        --runningPrints();
     removeUserAgentEntry(UserAgent());
     if (findDialog_)
         delete findDialog_;
@@ -723,14 +766,40 @@ void TEmbeddedWB::printInto(QPrinter* printer)
     // it has finished.
     auto command = std::make_shared<TModalCommand>(this);
     printing_ = true;
+    ++runningPrints();
     connect(
         view_, &QWebEngineView::printFinished, this,
         [this, command]() mutable {
             printing_ = false;
+            --runningPrints();
             command.reset();
         },
         Qt::SingleShotConnection);
     view_->print(printer);
+}
+
+int& TEmbeddedWB::runningPrints()
+{
+    static int prints = 0;
+    return prints;
+}
+
+bool TEmbeddedWB::WaitForPrints(int timeoutMs)
+{
+    if (runningPrints() == 0)
+        return true;
+    // The engine reports the end of a print through the event loop; the
+    // user's input waits.
+    QEventLoop loop;
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (runningPrints() == 0 || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return runningPrints() == 0;
 }
 
 void TEmbeddedWB::PrintPreview()
@@ -759,11 +828,13 @@ void TEmbeddedWB::PrintPreview()
                     // asynchronously, into the printer until it reports
                     // the end.
                     printing_ = true;
+                    ++runningPrints();
                     QEventLoop loop;
                     connect(view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
                     view_->print(printer);
                     loop.exec();
                     printing_ = false;
+                    --runningPrints();
                 });
         dialog.exec();
     }

@@ -108,6 +108,12 @@ public:
     // fires.
     void PrepareDocument();
 
+    // The engine prints from a thread of its own into a control's printer
+    // after the print dialog, and reports the end through the event loop.
+    // Runs the loop, the user's input kept back, until every print has
+    // ended or `timeoutMs` has passed; returns whether they all ended.
+    static bool WaitForPrints(int timeoutMs);
+
     // The names of the desktop shell's DDE conversation, read again by
     // every control made; the conversation itself stays off (EnableDDE).
     static void ReadDDENames();
@@ -128,6 +134,8 @@ private:
     void updateCommandStates();
     // Has the engine print into `printer`, one print at a time.
     void printInto(QPrinter* printer);
+    // Prints of all controls that the engine has not finished.
+    static int& runningPrints();
     void watchKeys(QObject* widget);
     // The user's input on its way to the page. Returns whether the control
     // keeps the event back for now.

@@ -79,6 +79,7 @@ TF_Browser::TF_Browser(TBrowserHost& host, TWebBrowser* control)
     if (!control)
         control = host_.NewBrowserControl();
     WB_Document = control;
+    control_ = control;
     WB_Document->setParent(P_WB);
     WB_Document->setObjectName(QStringLiteral("WB_Document"));
     WB_Document->SetDownloadOptions({DLCTL_DLIMAGES, DLCTL_VIDEOS, DLCTL_BGSOUNDS});
@@ -165,7 +166,13 @@ TF_Browser::TF_Browser(TBrowserHost& host, TWebBrowser* control)
     FormCreate();
 }
 
-TF_Browser::~TF_Browser() = default;
+TF_Browser::~TF_Browser()
+{
+    // The control goes with the window's children, after this: what it
+    // announces on its way finds no handler of a window that is no more.
+    if (control_)
+        control_->disconnect(this);
+}
 
 void TF_Browser::FormCreate()
 {

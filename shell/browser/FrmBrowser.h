@@ -150,6 +150,8 @@ private:
     TBrowserHost& host_;
     // A close came while a modal command of the control ran.
     bool closeAfterCommand_ = false;
+    // The control, while it exists.
+    QPointer<TWebBrowser> control_;
 };
 
 // The localisation string of the browser window.

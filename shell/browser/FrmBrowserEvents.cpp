@@ -225,9 +225,10 @@ void TF_Browser::WB_DocumentCloseQuery(bool* /*canClose*/)
 
 void TF_Browser::CloseWindow()
 {
-    // A modal command of the control (print, preview, page setup, save as)
-    // has its dialog and the control's printer on the stack below this
-    // event: the window closes once the command has returned.
+    // A modal command of the control (print, preview, page setup, save as,
+    // one of the engine's dialogs for the page) has its dialog and the
+    // control's printer on the stack below this event: the window closes
+    // once the command has returned.
     if (WB_Document->InModalCommand()) {
         closeAfterCommand_ = true;
         return;
@@ -241,6 +242,14 @@ void TF_Browser::FormClose(TCloseAction& action)
 {
     if (!SelfRef) { // already closing
         action = caFree;
+        return;
+    }
+    // A modal command of the control, or the engine's print after it, has
+    // the control and its printer in use: the window closes once it has
+    // ended, whoever closed it (the user's close command among them).
+    if (WB_Document->InModalCommand()) {
+        closeAfterCommand_ = true;
+        action = caNone;
         return;
     }
     SelfRef = nullptr;

@@ -185,9 +185,11 @@ public:
     virtual void ShowFindDialog() = 0;
     virtual void FocusDocument() = 0;
     // Print, print preview, page setup and save as run a dialog with an
-    // event loop of its own, and printing goes on after the dialog; while
-    // one of them runs, the control and its printer must stay. The window
-    // that holds the control puts off its closing until ModalCommandEnded.
+    // event loop of its own, and printing goes on after the dialog; so do
+    // the engine's own dialogs for the page (file chooser, alert, confirm,
+    // prompt, the leave-page question). While one of them runs, the control
+    // and its printer must stay. The window that holds the control puts off
+    // its closing until ModalCommandEnded.
     bool InModalCommand() const { return modalCommands_ > 0; }
 
     // --- text size: five steps ---

@@ -1,6 +1,7 @@
 #include "shell/main/Program.h"
 
 #include "platform/ProgramFolder.h"
+#include "shell/browser/EmbeddedWB.h"
 #include "shell/data/ShippedPages.h"
 #include "shell/dialogs/FrmCredit.h"
 #include "shell/main/ExitSignals.h"
@@ -10,6 +11,13 @@
 #include <QSessionManager>
 
 #include <utility>
+
+namespace {
+
+// How long the end of the program waits for the prints still running.
+constexpr int printLimit = 60000;
+
+} // namespace
 
 int RunProgram(QApplication& app, TMainServices& services)
 {
@@ -47,6 +55,10 @@ int RunProgram(QApplication& app, TMainServices& services)
         result = app.exec();
         main->RunPendingEnd();
     }
+    // The data is saved. A print still running is finished before its
+    // window, its printer with it, is freed.
+    if (!TEmbeddedWB::WaitForPrints(printLimit))
+        qWarning("Brevant: a print did not end before the program did");
     // A signal from here on finds no window to end.
     TF_Main* const going = std::exchange(main, nullptr);
     delete credit;

@@ -2,6 +2,8 @@
 
 #include "shell/browser/WebBrowser.h"
 
+#include <memory>
+
 // A browser control that loads nothing: it records what the forms ask of it
 // and lets a test raise the control's events by hand.
 class FakeWebBrowser : public TWebBrowser
@@ -44,7 +46,15 @@ public:
     void FocusDocument() override { calls << QStringLiteral("FocusDocument"); }
     int GetZoom() const override { return zoom; }
 
+    // A modal command that runs until EndCommand, or until the control is
+    // freed (as the engine's print goes with its view).
+    void BeginCommand() { command_ = std::make_unique<TModalCommand>(this); }
+    void EndCommand() { command_.reset(); }
+
 protected:
     void ApplyDownloadOptions() override { ++appliedOptions; }
     void ApplyZoom(int level) override { zoom = level; }
+
+private:
+    std::unique_ptr<TModalCommand> command_;
 };

@@ -418,6 +418,35 @@ private slots:
         w.form->SelfRef = w.form;
     }
 
+    // While a modal command of the control runs, a close that the page asks
+    // for or the user's close command waits for its end; a window freed
+    // with a command still running (the program's end) hears nothing that
+    // the control announces on its way.
+    void aCloseWaitsForTheControlsModalCommand()
+    {
+        Window w = open();
+        QPointer<TF_Browser> form = w.form;
+        w.control->BeginCommand();
+        bool canClose = true;
+        emit w.control->CloseQuery(&canClose);
+        main_->N_CloseWindowClick();
+        QTest::qWait(0);
+        QVERIFY(form);
+        QVERIFY(form->SelfRef);
+        QCOMPARE(main_->WindowCount(), 1);
+        w.control->EndCommand();
+        QVERIFY(!form->SelfRef);
+        QTRY_VERIFY(form.isNull());
+        QCOMPARE(main_->WindowCount(), 0);
+
+        Window v = open();
+        v.control->BeginCommand();
+        v.form->CloseWindow();
+        QVERIFY(v.form->SelfRef);
+        delete v.form;
+        QTRY_COMPARE(main_->WindowCount(), 0);
+    }
+
     void closingTheLastWindowDisablesBackAndForward()
     {
         Window a = open();

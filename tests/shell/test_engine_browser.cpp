@@ -223,9 +223,10 @@ private slots:
     }
 
     // A page closes its window, or turns into a banner by its title, while
-    // one of the window's modal commands has its dialog up: nothing is
-    // freed under the dialog (its control, the dialog itself and the
-    // printer stay), and the window closes once the command has returned.
+    // one of the window's modal commands or one of the engine's own dialogs
+    // for the page has its dialog up: nothing is freed under the dialog (its
+    // control, the dialog itself and the printer stay), and the window
+    // closes once the dialog has returned.
     void aWindowClosedUnderItsDialogClosesWhenTheCommandReturns_data()
     {
         QTest::addColumn<QString>("command");
@@ -236,37 +237,90 @@ private slots:
             QTest::addRow("%s, a banner title", command)
                 << command << QStringLiteral("document.title = 'Sponsored: buy now'");
         }
+        // The engine's dialogs. The file chooser leaves the page running:
+        // the timer that the user's click on "Choose file" armed closes it,
+        // once it is told the dialog is up.
+        // An alert and the leave-page question (asked before a page with a
+        // leave-page handler is left) hold up every frame of the page, its
+        // timers too: the request comes as the engine raises it for a
+        // window.close().
+        QTest::addRow("file chooser, the page closes itself from a timer")
+            << "file chooser" << QStringLiteral("window.closeNow = true");
+        QTest::addRow("alert, a close request") << "alert" << QString();
+        QTest::addRow("leave-page question, a close request") << "leave page" << QString();
     }
     void aWindowClosedUnderItsDialogClosesWhenTheCommandReturns()
     {
         QFETCH(QString, command);
         QFETCH(QString, script);
+        const bool engineDialog = command == QLatin1String("file chooser") ||
+                                  command == QLatin1String("alert") ||
+                                  command == QLatin1String("leave page");
         main_->Settings.UseBanner = true;
         if (!main_->Data.Banners.Names.contains(QStringLiteral("Sponsored")))
             main_->Data.AddBanner(QStringLiteral("Sponsored"), QStringLiteral("http://ads.test/"));
+        http_.addPage("/alerting.html", "<html><head><title>Alerting</title></head><body>"
+                                        "<script>alert('Hello')</script></body></html>");
+        http_.addPage("/chooser.html",
+                      "<html><head><title>Chooser</title></head><body style='margin:0'>"
+                      "<input type='file' id='f' style='position:fixed;left:0;top:0;"
+                      "width:300px;height:100px'><script>document.getElementById('f')"
+                      ".addEventListener('click', function() { setInterval(function() {"
+                      " if (window.closeNow) window.close(); }, 50); })</script></body></html>");
+        http_.addPage("/leaving.html",
+                      "<html><head><title>Leaving</title></head><body style='margin:0'>"
+                      "<div style='width:300px;height:100px'>text</div><script>"
+                      "window.addEventListener('beforeunload', function ask(e) {"
+                      " window.removeEventListener('beforeunload', ask);"
+                      " e.preventDefault(); e.returnValue = ''; })</script></body></html>");
         auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
         QVERIFY(window);
         QPointer<TF_Browser> form = window;
         auto* control = qobject_cast<TEmbeddedWB*>(window->WB_Document);
         QVERIFY(control);
         QSignalSpy done(control, &TWebBrowser::DocumentComplete);
-        window->Navigate(http_.url("/three.html"));
-        QVERIFY(done.wait(timeout));
-        QTRY_COMPARE(window->PageTitle, QStringLiteral("Three"));
+        if (command == QLatin1String("file chooser")) {
+            window->Navigate(http_.url("/chooser.html"));
+            QVERIFY(done.wait(timeout));
+        } else if (command == QLatin1String("leave page")) {
+            window->Navigate(http_.url("/leaving.html"));
+            QVERIFY(done.wait(timeout));
+            // The question is asked only of a page the user has used.
+            QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return RunPageScript(control->Page(),
+                                         QStringLiteral("navigator.userActivation.hasBeenActive"),
+                                         timeout)
+                        .toBool();
+                },
+                timeout));
+        } else if (command != QLatin1String("alert")) {
+            window->Navigate(http_.url("/three.html"));
+            QVERIFY(done.wait(timeout));
+            QTRY_COMPARE(window->PageTitle, QStringLiteral("Three"));
+        }
         // A coarse printer: the preview's pages are ready in moments.
         control->Printer()->setResolution(48);
 
         // The page's request reaches the window while the dialog is up.
         QSignalSpy closeAsked(control, &TWebBrowser::CloseQuery);
         QSignalSpy titles(control, &TWebBrowser::TitleChange);
+        const bool byTitle = script.startsWith(QLatin1String("document.title"));
+        const auto asked = [&] { return !closeAsked.isEmpty() || (byTitle && !titles.isEmpty()); };
+        bool inCommand = false;
         bool stayedUnderTheDialog = false;
         OnModal(
             [&](QWidget* modal) {
-                if (!closeAsked.isEmpty() || !titles.isEmpty())
+                if (asked())
                     return CloseModal(modal); // asked already: the dialog goes
-                control->Page()->runJavaScript(script);
-                QVERIFY(QTest::qWaitFor([&] { return !closeAsked.isEmpty() || !titles.isEmpty(); },
-                                        timeout));
+                inCommand = control->InModalCommand();
+                if (!script.isEmpty()) {
+                    control->Page()->runJavaScript(script);
+                } else {
+                    emit control->Page()->windowCloseRequested();
+                }
+                QVERIFY(QTest::qWaitFor(asked, timeout));
                 // What a free would have done meanwhile: deferred deletions run.
                 QTest::qWait(100);
                 stayedUnderTheDialog = !form.isNull() && main_->WindowCount() == 1;
@@ -279,8 +333,18 @@ private slots:
             main_->N_PrintPreviewClick();
         else if (command == QLatin1String("page setup"))
             main_->N_PSetupClick();
-        else
+        else if (command == QLatin1String("save as"))
             main_->N_SaveHTMLClick();
+        else if (command == QLatin1String("file chooser"))
+            QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
+        else if (command == QLatin1String("alert"))
+            window->Navigate(http_.url("/alerting.html"));
+        else
+            window->Navigate(http_.url("/three.html"));
+        if (engineDialog)
+            QTRY_VERIFY_WITH_TIMEOUT(inCommand || form.isNull(), 40000);
+        // The dialog ran as a modal command of the control.
+        QVERIFY(inCommand);
         QVERIFY(stayedUnderTheDialog);
         QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), timeout);
         QCOMPARE(main_->WindowCount(), 0);
@@ -288,10 +352,17 @@ private slots:
     }
 
     // After the print dialog the engine prints into the control's printer
-    // from a thread of its own: a window the page closes meanwhile stays
-    // until the print has ended.
+    // from a thread of its own: a window the page or the user closes
+    // meanwhile stays until the print has ended.
+    void aWindowClosedWhileItPrintsStaysUntilThePrintEnds_data()
+    {
+        QTest::addColumn<bool>("byUser");
+        QTest::newRow("the page closes itself") << false;
+        QTest::newRow("the user's close command") << true;
+    }
     void aWindowClosedWhileItPrintsStaysUntilThePrintEnds()
     {
+        QFETCH(bool, byUser);
         auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
         QVERIFY(window);
         QPointer<TF_Browser> form = window;
@@ -314,9 +385,16 @@ private slots:
             dialog->accept();
         });
         main_->N_PrintClick();
-        QSignalSpy closeAsked(control, &TWebBrowser::CloseQuery);
-        control->Page()->runJavaScript(QStringLiteral("window.close()"));
-        QVERIFY(closeAsked.wait(timeout));
+        if (byUser) {
+            QVERIFY(finished.isEmpty());
+            main_->N_CloseWindowClick();
+            // Were it freed, it would be by now.
+            QTest::qWait(100);
+        } else {
+            QSignalSpy closeAsked(control, &TWebBrowser::CloseQuery);
+            control->Page()->runJavaScript(QStringLiteral("window.close()"));
+            QVERIFY(closeAsked.wait(timeout));
+        }
         if (finished.isEmpty())
             QVERIFY(finished.wait(60000));
         QVERIFY(formAtPrintEnd);

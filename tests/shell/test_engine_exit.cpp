@@ -1,0 +1,265 @@
+// The program ends (an exit signal, or the exit command) while a browser
+// window's page has asked to close the window and the close waits for one
+// of the window's dialogs or for its print: the dialog's loop ends, the
+// exit's saves run, a print is finished, and the window goes with the main
+// window, with nothing reaching a window that is being freed. The test starts itself again as
+// the program (the real main block, main window and engine), brings the
+// window to that point as a user and the page would, and ends it there.
+#include "EngineTestMain.h"
+#include "LoopbackHttp.h"
+
+#include "platform/LineFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Registry.h"
+#include "shell/browser/FrmBrowser.h"
+#include "shell/data/BrowserSettings.h"
+#include "shell/dialogs/FrmExit.h"
+#include "shell/main/FrmMain.h"
+#include "shell/main/Program.h"
+#include "toolkit/Controls.h"
+
+#include "TestServices.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+const char childFlag[] = "--engine-exit-child";
+
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// One step of the way: once `ready` holds, `act` runs from the event loop
+// (it may open a dialog with a loop of its own).
+struct Step
+{
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+template <typename T> T* modal()
+{
+    return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+// The program, brought to the point where the page's close waits for
+// `scenario`'s dialog or print; then it is ended, by a signal it sends
+// itself or by the exit command.
+int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
+{
+    LoopbackHttp http;
+    http.addPage("/alerting.html", "<html><head><title>Alerting</title></head><body>"
+                                   "<script>alert('Hello')</script></body></html>");
+    http.addPage("/chooser.html",
+                 "<html><head><title>Chooser</title></head><body style='margin:0'>"
+                 "<input type='file' id='f' style='position:fixed;left:0;top:0;"
+                 "width:300px;height:100px'><script>document.getElementById('f')"
+                 ".addEventListener('click', function() { setInterval(function() {"
+                 " if (window.closeNow) window.close(); }, 50); })</script></body></html>");
+    QByteArray long_ = "<html><head><title>Long</title></head><body>";
+    for (int i = 0; i < 1500; ++i)
+        long_ += "<p>A paragraph of the long page, printed on many sheets.</p>";
+    http.addPage("/long.html", long_ + "</body></html>");
+
+    TTestServices services;
+    services.Load = [](TF_Main&) {};
+    services.Unload = [] { say("plug-ins stopped"); };
+
+    TF_Main* main = nullptr;
+    TF_Browser* window = nullptr;
+    TEmbeddedWB* control = nullptr;
+    bool closeAsked = false;
+    const auto end = [&] {
+        say("ready");
+        if (!byCommand) {
+            ::kill(::getpid(), SIGTERM);
+            return;
+        }
+        QTimer::singleShot(0, main, [&] { main->close(); });
+    };
+    const auto openWindow = [&](const QByteArray& path) {
+        window = dynamic_cast<TF_Browser*>(main->NewBrowserWindow()->Form());
+        control = qobject_cast<TEmbeddedWB*>(window->WB_Document);
+        QObject::connect(control, &TWebBrowser::CloseQuery, [&](bool*) { closeAsked = true; });
+        window->Navigate(http.url(path));
+    };
+    QList<Step> steps{{[&] {
+                           main = qobject_cast<TF_Main*>(Application::MainForm());
+                           return main && main->isVisible();
+                       },
+                       {}}};
+    if (scenario == "file chooser") {
+        steps << Step{{}, [&] { openWindow("/chooser.html"); }}
+              << Step{[&] { return window->PageTitle == QLatin1String("Chooser"); },
+                      [&] {
+                          QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {},
+                                            QPoint(30, 30));
+                      }}
+              << Step{[&] { return modal<QFileDialog>() != nullptr; },
+                      [&] {
+                          control->Page()->runJavaScript(QStringLiteral("window.closeNow = true"));
+                      }}
+              << Step{[&] { return closeAsked; }, end};
+    } else if (scenario == "alert") {
+        // An alert holds up the page: the close comes as the engine raises
+        // it for a window.close().
+        steps << Step{{}, [&] { openWindow("/alerting.html"); }}
+              << Step{[&] { return modal<QMessageBox>() != nullptr; },
+                      [&] { emit control->Page()->windowCloseRequested(); }}
+              << Step{[&] { return closeAsked; }, end};
+    } else { // print
+        steps << Step{{}, [&] { openWindow("/long.html"); }}
+              << Step{[&] { return window->DocumentDone; },
+                      [&] {
+                          // Coarse, but many pages: the print lasts a while.
+                          control->Printer()->setResolution(96);
+                          control->Printer()->setOutputFileName(ProgramFolder() +
+                                                                QStringLiteral("/printed.pdf"));
+                          QObject::connect(control->View(), &QWebEngineView::printFinished,
+                                           [] { say("print finished"); });
+                          main->N_PrintClick();
+                      }}
+              << Step{[&] { return modal<QPrintDialog>() != nullptr; },
+                      [&] { modal<QPrintDialog>()->accept(); }}
+              << Step{[&] { return !modal<QPrintDialog>(); },
+                      [&] {
+                          if (!control->InModalCommand())
+                              say("the print ended at once");
+                          control->Page()->runJavaScript(QStringLiteral("window.close()"));
+                      }}
+              << Step{[&] { return closeAsked; }, {}};
+        // "painting": once the engine paints the pages into the printer.
+        if (scenario == "painting")
+            steps << Step{
+                [] { return QFile::exists(ProgramFolder() + QStringLiteral("/printed.pdf")); }, {}};
+        steps << Step{{}, end};
+    }
+    if (byCommand)
+        steps << Step{[] { return modal<TF_Exit>() != nullptr; },
+                      [] { modal<TF_Exit>()->B_OK->click(); }};
+
+    int taken = 0;
+    auto* poll = new QTimer(&app);
+    poll->start(10);
+    QObject::connect(poll, &QTimer::timeout, &app, [&, poll] {
+        if (steps.isEmpty()) {
+            poll->stop();
+            return;
+        }
+        if (steps.first().ready && !steps.first().ready())
+            return;
+        const Step step = steps.takeFirst();
+        std::printf("step %d\n", ++taken);
+        std::fflush(stdout);
+        if (step.act)
+            QTimer::singleShot(0, &app, step.act);
+    });
+    const int code = RunProgram(app, services);
+    std::printf("ended %d\n", code);
+    return code;
+}
+
+} // namespace
+
+class TestEngineExit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theDialogEndsAndTheSavesRun_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<bool>("byCommand");
+        QTest::newRow("SIGTERM under the file chooser") << QByteArray("file chooser") << false;
+        QTest::newRow("SIGTERM under an alert") << QByteArray("alert") << false;
+        QTest::newRow("SIGTERM while printing") << QByteArray("print") << false;
+        QTest::newRow("the exit command while printing") << QByteArray("print") << true;
+        QTest::newRow("SIGTERM while the pages are painted") << QByteArray("painting") << false;
+    }
+    void theDialogEndsAndTheSavesRun()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(bool, byCommand);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QString registry = dir.filePath(QStringLiteral("registry.reg"));
+        QVERIFY(QDir().mkpath(home));
+        qputenv("BREVANT_REGISTRY", registry.toUtf8());
+        {
+            TRegistry reg;
+            QVERIFY(OpenSettingsKey(reg));
+            reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
+            reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BREVANT_HOME"), home);
+        env.insert(QStringLiteral("BREVANT_REGISTRY"), registry);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        QStringList args{QString::fromLatin1(childFlag), QString::fromLatin1(scenario)};
+        if (byCommand)
+            args << QStringLiteral("command");
+        child.start(QCoreApplication::applicationFilePath(), args);
+        QVERIFY(child.waitForStarted(20000));
+        const bool finished = child.waitForFinished(120000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        const QByteArray both = out + "\n--- standard error ---\n" + err.right(4000);
+        QVERIFY2(finished, both.constData());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(out.contains("ready\n"), both.constData());
+        QVERIFY2(out.contains("plug-ins stopped\n"), both.constData());
+        if (scenario == "file chooser" || scenario == "alert") {
+            QVERIFY2(!out.contains("print finished"), both.constData());
+        } else {
+            // Ended while the print ran: the saves first, then the print's
+            // end, and then the window with its printer goes.
+            QVERIFY2(out.indexOf("print finished") > out.indexOf("plug-ins stopped"),
+                     both.constData());
+            QVERIFY(QFileInfo(home + QStringLiteral("/printed.pdf")).size() > 0);
+        }
+        QVERIFY2(out.endsWith("ended 0\n"), both.constData());
+        QCOMPARE(child.exitCode(), 0);
+        // The exit's saves ran: the history holds the page the window showed.
+        const QStringList history = LineFile::read(home + QStringLiteral("/brevanturl.dat")).lines;
+        QCOMPARE(history.size(), 1);
+        QVERIFY2(history.first().startsWith(QLatin1String("http://127.0.0.1:")),
+                 qPrintable(history.first()));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], childFlag) == 0)
+        return runChild(app, argv[2], argc > 3 && qstrcmp(argv[3], "command") == 0);
+    TestEngineExit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_engine_exit.moc"
