@@ -183,7 +183,11 @@ void TMDIServer::dccChatAnswered(const QByteArray& nick, const TDccOffer& offer,
     prompt_ = nullptr;
     if (closing_)
         return;
-    const bool closed = closedDuringPrompt_ || WSocket->State() != wsConnected;
+    // The socket reports a close only once what came before it has been
+    // read, and once the held lines reach their bound nothing more is read:
+    // whether the server has closed meanwhile is asked of the socket.
+    const bool closeWaits = !closedDuringPrompt_ && WSocket->PeerClosed();
+    const bool closed = closedDuringPrompt_ || closeWaits || WSocket->State() != wsConnected;
     if (accepted && closed) {
         // Every window of the connection goes as its close is handled: the
         // chat would be freed as soon as it opened.
@@ -193,6 +197,19 @@ void TMDIServer::dccChatAnswered(const QByteArray& nick, const TDccOffer& offer,
         apply(session_.AcceptDccChat(nick, &id));
         if (TMDIChild* child = ChildWindow(id))
             child->ConnectDcc(nick, QString::fromLatin1(DottedAddress(offer.Address)), offer.Port);
+    }
+    if (closeWaits) {
+        // Everything the server sent before its close is in the socket
+        // already, so reading it all is bounded: it is handled behind the
+        // held lines, in order, with no further request asked about. The
+        // socket then reports the close, which ends the session.
+        QByteArray rest;
+        char buffer[16384];
+        int received;
+        while ((received = WSocket->Receive(buffer, int(sizeof buffer))) > 0)
+            rest.append(buffer, received);
+        apply(session_.ReleaseHeld(true, rest));
+        return;
     }
     // The lines held behind the request go on in order (they may hold the
     // next request, which holds the rest again); the socket offers what it
