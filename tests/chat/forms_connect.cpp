@@ -1,9 +1,11 @@
 // The server window against a real ngircd: Disconnect in each state of a
 // connection (looking up the host, connecting, registering, connected)
 // ends it for good, the buttons say what the socket does, and the window
-// connects again afterwards; an emptied port setting is refused.
+// connects again afterwards; both QUITs reach the other users with their
+// whole reason; an emptied port setting is refused.
 #include "IrcPeers.h"
 
+#include "chat/ChatTexts.h"
 #include "chat/U_GlobalConfig.h"
 #include "chat/plugin/FrmMDIServer.h"
 
@@ -143,7 +145,7 @@ private slots:
         } else {
             QVERIFY2(log.endsWith(QStringLiteral("\nDisconnected")), qPrintable(log));
         }
-        QVERIFY(raw(w).contains(QStringLiteral("QUIT Brevant IRC Plugins")));
+        QVERIFY(raw(w).contains(QStringLiteral("QUIT :Brevant IRC Plugins")));
 
         // The same window connects again, and its buttons follow.
         w->WSocket->OnDnsLookupDone = lookupDone;
@@ -158,6 +160,46 @@ private slots:
         w->B_Disconnect->click();
         QVERIFY(idle(w));
         QVERIFY(waitOnline("zed", false));
+    }
+
+    // The QUIT of the disconnect button and the one sent as the window
+    // closes: the server passes each whole text as the reason to the users
+    // who share a channel with us.
+    void everyoneSeesTheWholeQuitReason_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("disconnect") << false << Texts::ClientInfoReply();
+        QTest::newRow("close") << true << QByteArray("IRC Plugins (Brevant++)");
+    }
+    void everyoneSeesTheWholeQuitReason()
+    {
+        QFETCH(bool, closing);
+        QFETCH(QByteArray, reason);
+        const QByteArray channel = closing ? "closes" : "disconnects";
+        watcher_.send("JOIN #" + channel);
+        QVERIFY(watcher_.waitFor(" 366 watcher #" + channel + ' '));
+        QPointer<TMDIServer> w = new TMDIServer;
+        const auto gone = qScopeGuard([w] { delete w.data(); });
+        w->SetServerText(QStringLiteral("127.0.0.1:%1").arg(ngircd_.port));
+        w->SetNick(QStringLiteral("leaver"));
+        w->show();
+        w->B_Connect->click();
+        w->JoinChannel(channel);
+        QVERIFY2(watcher_.waitFor(":leaver!"), watcher_.text().constData());
+        watcher_.lines.clear();
+        if (closing)
+            w->Close();
+        else
+            w->B_Disconnect->click();
+        QVERIFY2(watcher_.waitFor(" QUIT "), watcher_.text().constData());
+        QByteArray quit;
+        for (const QByteArray& line : watcher_.lines)
+            if (line.startsWith(":leaver!") && line.contains(" QUIT "))
+                quit = line;
+        QCOMPARE(quit.mid(quit.indexOf(" QUIT ") + 6), ':' + reason);
+        if (closing)
+            QTRY_VERIFY(!w);
     }
 
     // An emptied port setting is refused as a port that is not a number,
