@@ -764,7 +764,7 @@ private slots:
     // NO-USER; it stops when no connection registers any more.
     void identNamesOnlyOurRegisteringConnections()
     {
-        const QString identPort = identPortUnavailable();
+        const QString identPort = IrcPeers::identPortUnavailable();
         QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
         ScriptedIrc one;
         ScriptedIrc two;

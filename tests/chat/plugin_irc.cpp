@@ -48,7 +48,7 @@ private slots:
 
     void registersAnswersIdentAndJoinsFromTheAddress()
     {
-        const QString identPort = identPortUnavailable();
+        const QString identPort = IrcPeers::identPortUnavailable();
         QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
         TF_Browser* browser = h_.browser();
         ZentrelHarness::type(browser,
@@ -188,7 +188,7 @@ private slots:
     // the server takes each one's own nick as its user name.
     void twoWindowsRegisteringAtOnceEachGetTheirOwnIdent()
     {
-        const QString identPort = identPortUnavailable();
+        const QString identPort = IrcPeers::identPortUnavailable();
         QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
         // Both handed to the plug-in as the host hands it an address, one
         // right after the other: each connection starts once the event
