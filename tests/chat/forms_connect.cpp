@@ -145,7 +145,7 @@ private slots:
         } else {
             QVERIFY2(log.endsWith(QStringLiteral("\nDisconnected")), qPrintable(log));
         }
-        QVERIFY(raw(w).contains(QStringLiteral("QUIT :Brevant IRC Plugins")));
+        QVERIFY2(raw(w).contains(QStringLiteral("QUIT :Brevant IRC Plugins")), qPrintable(raw(w).right(500)));
 
         // The same window connects again, and its buttons follow.
         w->WSocket->OnDnsLookupDone = lookupDone;
@@ -177,6 +177,7 @@ private slots:
         QFETCH(bool, closing);
         QFETCH(QByteArray, reason);
         const QByteArray channel = closing ? "closes" : "disconnects";
+        watcher_.lines.clear();
         watcher_.send("JOIN #" + channel);
         QVERIFY(watcher_.waitFor(" 366 watcher #" + channel + ' '));
         QPointer<TMDIServer> w = new TMDIServer;
@@ -186,18 +187,29 @@ private slots:
         w->show();
         w->B_Connect->click();
         w->JoinChannel(channel);
-        QVERIFY2(watcher_.waitFor(":leaver!"), watcher_.text().constData());
+        const auto leaverSaid = [&](const QByteArray& what) {
+            return waitUntil([&] {
+                for (const QByteArray& line : watcher_.lines)
+                    if (line.startsWith(":leaver!") && line.contains(what))
+                        return true;
+                return false;
+            });
+        };
+        QVERIFY2(leaverSaid(" JOIN :#" + channel), watcher_.text().constData());
         watcher_.lines.clear();
         if (closing)
             w->Close();
         else
             w->B_Disconnect->click();
-        QVERIFY2(watcher_.waitFor(" QUIT "), watcher_.text().constData());
-        QByteArray quit;
+        QVERIFY2(leaverSaid(" QUIT "), watcher_.text().constData());
+        QByteArray seen;
         for (const QByteArray& line : watcher_.lines)
-            if (line.startsWith(":leaver!") && line.contains(" QUIT "))
-                quit = line;
-        QCOMPARE(quit.mid(quit.indexOf(" QUIT ") + 6), ':' + reason);
+            if (line.startsWith(":leaver!") && line.contains(" QUIT :"))
+                seen = line.mid(line.indexOf(" QUIT :") + 7);
+        // (ngircd passes the reason on in double quotes.)
+        if (seen.size() >= 2 && seen.startsWith('"') && seen.endsWith('"'))
+            seen = seen.mid(1, seen.size() - 2);
+        QCOMPARE(seen, reason);
         if (closing)
             QTRY_VERIFY(!w);
     }
