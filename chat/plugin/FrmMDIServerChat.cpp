@@ -188,15 +188,14 @@ void TMDIServer::dccChatAnswered(const QByteArray& nick, const TDccOffer& offer,
     // whether the server has closed meanwhile is asked of the socket.
     const bool closeWaits = !closedDuringPrompt_ && WSocket->PeerClosed();
     const bool closed = closedDuringPrompt_ || closeWaits || WSocket->State() != wsConnected;
-    if (accepted && closed) {
+    if (accepted)
+        acceptedChats_.append({nick, offer});
+    if (closed) {
         // Every window of the connection goes as its close is handled: the
         // chat would be freed as soon as it opened.
-        statusLine(TServerSession::DccChatNotOpenedLine(nick));
-    } else if (accepted) {
-        int id = 0;
-        apply(session_.AcceptDccChat(nick, &id));
-        if (TMDIChild* child = ChildWindow(id))
-            child->ConnectDcc(nick, QString::fromLatin1(DottedAddress(offer.Address)), offer.Port);
+        dropAcceptedChats();
+    } else {
+        openAcceptedChats();
     }
     if (closeWaits) {
         // Everything the server sent before its close is in the socket
@@ -219,6 +218,32 @@ void TMDIServer::dccChatAnswered(const QByteArray& nick, const TDccOffer& offer,
         closedDuringPrompt_ = false;
         sessionClosed(0);
     }
+}
+
+void TMDIServer::openAcceptedChats()
+{
+    // What the server sent while the user was asked may still wait in the
+    // socket (past the bound of the held lines nothing is read), and a
+    // close behind it cannot be seen before that has been read: while our
+    // buffers are full it has not even arrived. An accepted chat opens once
+    // the connection has been read up to date and is still up; a close
+    // found first leaves it unopened (sessionClosed).
+    if (acceptedChats_.isEmpty() || closing_ || closedDuringPrompt_ ||
+        WSocket->State() != wsConnected || WSocket->RcvdCount() > 0 || WSocket->PeerClosed())
+        return;
+    for (const TAcceptedChat& chat : std::exchange(acceptedChats_, {})) {
+        int id = 0;
+        apply(session_.AcceptDccChat(chat.Nick, &id));
+        if (TMDIChild* child = ChildWindow(id))
+            child->ConnectDcc(chat.Nick, QString::fromLatin1(DottedAddress(chat.Offer.Address)),
+                              chat.Offer.Port);
+    }
+}
+
+void TMDIServer::dropAcceptedChats()
+{
+    for (const TAcceptedChat& chat : std::exchange(acceptedChats_, {}))
+        statusLine(TServerSession::DccChatNotOpenedLine(chat.Nick));
 }
 
 void TMDIServer::JoinChannel(const QByteArray& channel)

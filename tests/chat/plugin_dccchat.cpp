@@ -304,15 +304,23 @@ private slots:
 
     // A server that sends more lines behind a DCC chat request than may
     // wait for the answer (the rest stays in the socket), then closes while
-    // the request is still asked about. Accept opens no chat and connects
-    // nowhere, the status log says why, and every line the server sent is
-    // handled, in order, before the close.
-    void aCloseBehindAFullHoldIsSeenAtTheAnswer()
+    // the request is still asked about: Accept opens no chat and connects
+    // nowhere, and the status log says why. Or it stays: the chat opens
+    // once the rest has been read. Either way every line the server sent is
+    // handled, in order.
+    void aFullHoldAndACloseBehindIt_data()
     {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("the server closes") << true;
+        QTest::newRow("the server stays") << false;
+    }
+    void aFullHoldAndACloseBehindIt()
+    {
+        QFETCH(bool, closes);
         QTcpServer hostile;
         QVERIFY(hostile.listen(QHostAddress::LocalHost));
         ZentrelHarness::type(h_.browser(),
-                             QStringLiteral("irc:frank@127.0.0.1:%1").arg(hostile.serverPort()));
+                             QStringLiteral("irc:frank@127.0.0.1:%1#x").arg(hostile.serverPort()));
         QTRY_VERIFY_WITH_TIMEOUT(hostile.hasPendingConnections(), 10000);
         QTcpSocket* peer = hostile.nextPendingConnection();
         TForm* window = h_.serverWindows().last();
@@ -339,25 +347,44 @@ private slots:
         peer->write(flood);
         QVERIFY(waitUntil([&] { return peer->bytesToWrite() == 0; }));
         QTest::qWait(1000);
-        peer->disconnectFromHost();
-        QTRY_VERIFY(peer->state() == QAbstractSocket::UnconnectedState);
+        if (closes) {
+            peer->disconnectFromHost();
+            QTRY_VERIFY(peer->state() == QAbstractSocket::UnconnectedState);
+        }
         QTest::qWait(1000);
         const QString before = status(window);
         QVERIFY2(!before.contains(QStringLiteral("mark")), qPrintable(before));
-        QVERIFY(!before.contains(QStringLiteral("Disconnected")));
         acceptChatRequest(QStringLiteral("bob"));
-        QTRY_VERIFY2_WITH_TIMEOUT(status(window).contains(QStringLiteral("Disconnected")),
-                                  qPrintable(status(window).mid(before.size())), 10000);
-        QStringList expected{
-            QStringLiteral("*** DCC CHAT with bob not opened: the connection to the server closed")};
+        QStringList expected;
         for (int i : marks)
             expected << QStringLiteral("*** mark %1").arg(i);
-        expected << QStringLiteral("Disconnected");
-        const QString after = status(window).mid(before.size());
-        QVERIFY2(after.contains(expected.join(u'\n')), qPrintable(after));
-        QVERIFY(!dccChat());
-        QTest::qWait(300);
-        QVERIFY(!partner.hasPendingConnections());
+        const QString notOpened = QStringLiteral(
+            "*** DCC CHAT with bob not opened: the connection to the server closed");
+        QStringList shown;
+        if (closes) {
+            QTRY_VERIFY2_WITH_TIMEOUT(status(window).contains(QStringLiteral("Disconnected")),
+                                      qPrintable(status(window).mid(before.size())), 10000);
+            // The line that says why comes once, before the close: at the
+            // answer when the close has arrived by then, else once it has
+            // been read.
+            const QString after = status(window).mid(before.size());
+            QCOMPARE(after.count(notOpened), 1);
+            shown = after.split(u'\n', Qt::SkipEmptyParts);
+            shown.removeAll(notOpened);
+            expected << QStringLiteral("Disconnected");
+            QCOMPARE(shown, expected);
+            QVERIFY(!dccChat());
+            QTest::qWait(300);
+            QVERIFY(!partner.hasPendingConnections());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(partner.hasPendingConnections(), 10000);
+            QTRY_VERIFY(dccChat(QStringLiteral("bob")));
+            QTRY_VERIFY2(status(window).contains(QStringLiteral("*** mark 4999")),
+                         qPrintable(status(window).mid(before.size())));
+            shown = status(window).mid(before.size()).split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(shown, expected);
+            dccChat(QStringLiteral("bob"))->Close();
+        }
         // The raw log's last lines are the server's last ones, in order.
         QStringList lines;
         for (const QString& line : raw(window).split(u'\n'))
@@ -372,6 +399,7 @@ private slots:
         }
         QCOMPARE(lines.last(), QStringLiteral("4998"));
         window->Close();
+        QTRY_VERIFY(!dccChat());
     }
 };
 
