@@ -140,7 +140,12 @@ private slots:
         const QString log = status(w);
         QVERIFY2(!log.contains(QStringLiteral("Server name unknow")), qPrintable(log));
         if (!lines.isEmpty()) {
-            const QStringList shown = log.split(u'\n');
+            QStringList shown = log.split(u'\n');
+            // (With port 113 taken by another program the window says it
+            // answers no ident; nothing here needs ident.)
+            shown.removeIf([](const QString& line) {
+                return line.startsWith(QStringLiteral("*** Ident server not started on "));
+            });
             QCOMPARE(shown.mid(shown.indexOf(lines.first())), lines);
         } else {
             QVERIFY2(log.endsWith(QStringLiteral("\nDisconnected")), qPrintable(log));
