@@ -26,15 +26,17 @@ inline QByteArray ClientInfoReply()
                              "lastest Velmic version at ") +
            HomePage + ')';
 }
+// The QUITs carry their text as the trailing parameter: without the colon
+// a server keeps only the first word as the reason that others see.
 // Sent by the disconnect button.
 inline QByteArray DisconnectQuit()
 {
-    return "QUIT " + ClientInfoReply();
+    return "QUIT :" + ClientInfoReply();
 }
 // Sent when the server window closes.
 inline QByteArray CloseQuit()
 {
-    return QByteArrayLiteral("QUIT IRC Plugins (Brevant++)");
+    return QByteArrayLiteral("QUIT :IRC Plugins (Brevant++)");
 }
 
 } // namespace Zentrel::Texts

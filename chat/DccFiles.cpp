@@ -116,12 +116,13 @@ TDccSavePlan PlanDccSave(const QString& folder, const QString& name, quint64 off
     return plan;
 }
 
-TDccAutoPlan PlanAutoReceive(const TDccSavePlan& plan, QByteArrayView offeredName,
-                             quint64 offerSize, const TDccUnfinished& unfinished)
+TDccAutoPlan PlanAutoReceive(const TDccSavePlan& plan, QByteArrayView nick,
+                             QByteArrayView offeredName, quint64 offerSize,
+                             const TDccUnfinished& unfinished)
 {
     TDccAutoPlan out;
     // The latest of them that left something to resume.
-    for (const TDccUnfinished::Entry& e : unfinished.Resumable(offeredName, offerSize)) {
+    for (const TDccUnfinished::Entry& e : unfinished.Resumable(nick, offeredName, offerSize)) {
         struct stat st;
         if (offerSize > 0 && ::lstat(QFile::encodeName(e.Path).constData(), &st) == 0 &&
             S_ISREG(st.st_mode) && st.st_size > 0 && quint64(st.st_size) < offerSize) {

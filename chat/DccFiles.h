@@ -98,10 +98,10 @@ private:
 };
 
 // What the DCCAutoReceive setting chooses without asking: resume only a
-// reception of this offer (its name and size) that this run left unfinished,
-// in the file it wrote; skip an offer whose file is already here complete;
-// else receive it under a name nothing uses ("name (2).ext" beside one that
-// is taken).
+// reception of this offer (its sender, name and size) that this run left
+// unfinished, in the file it wrote; skip an offer whose file is already here
+// complete; else receive it under a name nothing uses ("name (2).ext" beside
+// one that is taken).
 enum class TDccAutoChoice { Resume, Receive, Skip };
 struct TDccAutoPlan
 {
@@ -110,7 +110,8 @@ struct TDccAutoPlan
     quint64 ResumePosition = 0;
     QByteArray SkipReason; // when skipped
 };
-TDccAutoPlan PlanAutoReceive(const TDccSavePlan& plan, QByteArrayView offeredName,
-                             quint64 offerSize, const TDccUnfinished& unfinished = DccUnfinished());
+TDccAutoPlan PlanAutoReceive(const TDccSavePlan& plan, QByteArrayView nick,
+                             QByteArrayView offeredName, quint64 offerSize,
+                             const TDccUnfinished& unfinished = DccUnfinished());
 
 } // namespace Zentrel

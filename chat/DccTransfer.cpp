@@ -82,14 +82,15 @@ TDccTransfers& DCCTransfers()
     return table;
 }
 
-void TDccUnfinished::Started(QByteArrayView offeredName, quint64 size, const QString& path)
+void TDccUnfinished::Started(QByteArrayView nick, QByteArrayView offeredName, quint64 size,
+                             const QString& path)
 {
     entries_.removeIf([&](const Entry& e) { return e.Path == path; });
     // Bounded: the oldest go first.
     constexpr qsizetype kMaxEntries = 256;
     while (entries_.size() >= kMaxEntries)
         entries_.removeFirst();
-    entries_.append({offeredName.toByteArray(), size, path, true});
+    entries_.append({nick.toByteArray(), offeredName.toByteArray(), size, path, true});
 }
 
 void TDccUnfinished::Stopped(const QString& path)
@@ -104,12 +105,14 @@ void TDccUnfinished::Completed(const QString& path)
     entries_.removeIf([&](const Entry& e) { return e.Path == path; });
 }
 
-QList<TDccUnfinished::Entry> TDccUnfinished::Resumable(QByteArrayView offeredName,
+QList<TDccUnfinished::Entry> TDccUnfinished::Resumable(QByteArrayView nick,
+                                                       QByteArrayView offeredName,
                                                        quint64 size) const
 {
     QList<Entry> out;
     for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
-        if (!it->Writing && it->Size == size && it->OfferedName == offeredName)
+        if (!it->Writing && it->Size == size && it->OfferedName == offeredName &&
+            EqualsNoCase(it->Nick, nick))
             out << *it;
     return out;
 }

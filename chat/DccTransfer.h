@@ -64,28 +64,33 @@ private:
 TDccTransfers& DCCTransfers();
 
 // The receptions of this run of the program that have not completed: the
-// offer (its name as offered and its size) and the file actually written,
-// which may be "name (2).ext". Auto-receive resumes only these; a file that
-// a reception is still writing is never the target of another offer.
+// offer (its sender's nick, its name as offered and its size) and the file
+// actually written, which may be "name (2).ext". Auto-receive resumes only
+// these, and each only for the nick that sent it (another user who knows
+// the name and size appends nothing to it); a file that a reception is
+// still writing is never the target of another offer.
 class TDccUnfinished
 {
 public:
     struct Entry
     {
+        QByteArray Nick;
         QByteArray OfferedName;
         quint64 Size = 0;
         QString Path;
         bool Writing = false; // a live reception holds the file
     };
     // A reception holds `path` for that offer (a new file or a resumed one).
-    void Started(QByteArrayView offeredName, quint64 size, const QString& path);
+    void Started(QByteArrayView nick, QByteArrayView offeredName, quint64 size,
+                 const QString& path);
     // It ended before the end of the file: the file may be resumed.
     void Stopped(const QString& path);
     // It received the whole file: the entry goes.
     void Completed(const QString& path);
     // The unfinished receptions of that offer that nothing holds now, the
-    // latest first.
-    QList<Entry> Resumable(QByteArrayView offeredName, quint64 size) const;
+    // latest first: from that nick (compared as the server compares nicks),
+    // of that name and size.
+    QList<Entry> Resumable(QByteArrayView nick, QByteArrayView offeredName, quint64 size) const;
     bool Writing(const QString& path) const;
     int Count() const { return int(entries_.size()); }
     void Clear() { entries_.clear(); }

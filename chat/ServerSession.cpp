@@ -546,9 +546,14 @@ QByteArray TServerSession::DccChatNotOpenedLine(QByteArrayView nick)
            " not opened: the connection to the server closed";
 }
 
-TEffects TServerSession::ReleaseHeld(bool connectionClosed)
+TEffects TServerSession::ReleaseHeld(bool connectionClosed, QByteArrayView rest)
 {
     TEffects fx;
+    // What came after the held lines goes behind them.
+    for (const TReceiveBuffer::Item& item : buffer_.Feed(rest)) {
+        heldBytes_ += item.line.size();
+        held_.push_back(item);
+    }
     holding_ = false;
     while (!held_.empty() && !holding_) {
         const TReceiveBuffer::Item item = std::move(held_.front());

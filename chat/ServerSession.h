@@ -168,8 +168,10 @@ public:
     // The request has been answered: the held lines are handled in order, up
     // to the next DCC chat request (the rest waits behind it). When the
     // connection has closed meanwhile, every held line is handled and a
-    // further request is not asked about (the status log says so).
-    TEffects ReleaseHeld(bool connectionClosed = false);
+    // further request is not asked about (the status log says so). `rest`
+    // is data received after the held lines (what the server sent before it
+    // closed, read only now), handled behind them.
+    TEffects ReleaseHeld(bool connectionClosed = false, QByteArrayView rest = {});
     // The line of an accepted request that found the connection closed.
     static QByteArray DccChatNotOpenedLine(QByteArrayView nick);
 

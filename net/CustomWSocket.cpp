@@ -457,6 +457,11 @@ int TCustomWSocket::GetRcvdCount()
     return int(qMin<unsigned long>(n, INT_MAX));
 }
 
+bool TCustomWSocket::PeerClosed() const
+{
+    return hSocket_ != INVALID_SOCKET && state_ == wsConnected && peerHasClosed(hSocket_);
+}
+
 void TCustomWSocket::Shutdown(int How)
 {
     if (hSocket_ != INVALID_SOCKET)

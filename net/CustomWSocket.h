@@ -107,6 +107,10 @@ public:
     WinSock::TSocket HSocket() const { return hSocket_; }
     bool AllSent() const { return allSent_; }
     QString PeerAddr() { return GetPeerAddr(); }
+    // Connected, and the peer has ended the connection: true as soon as its
+    // close has arrived, while what it sent before may still wait unread
+    // (OnSessionClosed comes only once that has been received).
+    bool PeerClosed() const;
     QString PeerPort() { return GetPeerPort(); }
     QString Name() const { return objectName(); }
     void SetName(const QString& Value) { setObjectName(Value); }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -420,6 +421,23 @@ bool endOfStreamSeen(TSocket s)
 {
     Entry* e = entryOf(s);
     return e && e->endSeen;
+}
+
+bool peerHasClosed(TSocket s)
+{
+    Entry* e = entryOf(s);
+    if (!e || e->datagram || e->phase != Phase::Connected)
+        return false;
+    if (e->endSeen)
+        return true;
+    // POLLRDHUP: the peer's FIN has arrived, even with data still queued
+    // before it; POLLHUP and POLLERR: a reset or a failed connection.
+    pollfd p{s, POLLRDHUP, 0};
+    int n;
+    do
+        n = ::poll(&p, 1, 0);
+    while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 int ioctlFionread(TSocket s, unsigned long* count)

@@ -149,6 +149,11 @@ int knownReadable(TSocket s);
 // A receive has met the end of the stream (or an error that ends it): the
 // FD_CLOSE that follows needs no last receive.
 bool endOfStreamSeen(TSocket s);
+// The peer has ended the connection (sent its end of stream, reset it, or
+// the connection failed), whether or not what it sent before has been
+// received: the kernel is asked, nothing is read. (FD_CLOSE comes only once
+// the data before the end has been received.)
+bool peerHasClosed(TSocket s);
 
 // mask 0 stops the events (queued ones are still delivered).
 int WSAAsyncSelect(TSocket s, HiddenWindow* window, quint32 msg, int mask);

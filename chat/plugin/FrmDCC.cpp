@@ -365,7 +365,7 @@ bool TF_DCC::StartReceive(TMDIServer* server, const TDccIncoming& offer, bool co
             fail(file_.ErrorText());
             return false;
         }
-        DccUnfinished().Started(offeredName_, size_, file_.Path());
+        DccUnfinished().Started(nick_, offeredName_, size_, file_.Path());
     }
     refresh(true);
     show();
@@ -454,7 +454,7 @@ bool TF_DCC::openReceivedFile()
     }
     fileName_ = Cp874::fromUnicode(QFileInfo(file_.Path()).fileName());
     if (receive_->Sized() && size_ > 0)
-        DccUnfinished().Started(offeredName_, size_, file_.Path());
+        DccUnfinished().Started(nick_, offeredName_, size_, file_.Path());
     refresh(true);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "chat/plugin/FrmDCCSave.h"
 
 #include "chat/DccFiles.h"
+#include "chat/IrcText.h"
 #include "chat/PluginAddress.h"
 #include "chat/U_GlobalConfig.h"
 #include "chat/plugin/FrmMDIServer.h"
@@ -127,7 +128,7 @@ void TF_DCCSAve::ShowOffer()
         show();
         return;
     }
-    const TDccAutoPlan a = PlanAutoReceive(p, offer_.FileName, offer_.Size);
+    const TDccAutoPlan a = PlanAutoReceive(p, TrimControls(offer_.Nick), offer_.FileName, offer_.Size);
     switch (a.Choice) {
     case TDccAutoChoice::Resume:
         resume(a.Path, a.ResumePosition);

@@ -596,6 +596,7 @@ void TMDIServer::dataAvailable(quint16)
     if (received <= 0)
         return;
     apply(session_.Receive(QByteArrayView(buffer, received)));
+    openAcceptedChats();
 }
 
 void TMDIServer::sessionClosed(quint16 error)
@@ -608,6 +609,7 @@ void TMDIServer::sessionClosed(quint16 error)
         closedDuringPrompt_ = true;
         return;
     }
+    dropAcceptedChats();
     stopIdent();
     switch (session_.Phase()) {
     case TServerSession::TPhase::Connected:
@@ -630,6 +632,7 @@ void TMDIServer::sessionClosed(quint16 error)
 
 void TMDIServer::B_DisconnectClick()
 {
+    dropAcceptedChats();
     const TServerSession::TPhase phase = session_.Phase();
     apply(session_.Disconnect());
     if (phase == TServerSession::TPhase::LookingUp || phase == TServerSession::TPhase::Connecting) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "chat/DccOffer.h"
 #include "chat/ServerSession.h"
 #include "chat/plugin/PluginHost.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -154,6 +156,9 @@ private:
     // FrmMDIServerChat.cpp
     void askDccChat(const TEffect& offer);
     void dccChatAnswered(const QByteArray& nick, const TDccOffer& offer, bool accepted);
+    void openAcceptedChats();
+    // The connection closed: the chats accepted and not yet opened say so.
+    void dropAcceptedChats();
 
     TServerSession session_;
     QMap<int, QPointer<TMDIChild>> children_;
@@ -164,6 +169,14 @@ private:
     // they have been handled.
     QPointer<TF_DccChat> prompt_;
     bool closedDuringPrompt_ = false;
+    // Chats accepted while what the server sent meanwhile is still being
+    // read: opened once it is read with the connection still up.
+    struct TAcceptedChat
+    {
+        QByteArray Nick;
+        TDccOffer Offer;
+    };
+    QList<TAcceptedChat> acceptedChats_;
     // The port our connection goes to (the server's, or the SOCKS proxy's).
     quint16 serverPort_ = 0;
     bool busy_ = false;

@@ -183,16 +183,32 @@ void TMDIServer::dccChatAnswered(const QByteArray& nick, const TDccOffer& offer,
     prompt_ = nullptr;
     if (closing_)
         return;
-    const bool closed = closedDuringPrompt_ || WSocket->State() != wsConnected;
-    if (accepted && closed) {
+    // The socket reports a close only once what came before it has been
+    // read, and once the held lines reach their bound nothing more is read:
+    // whether the server has closed meanwhile is asked of the socket.
+    const bool closeWaits = !closedDuringPrompt_ && WSocket->PeerClosed();
+    const bool closed = closedDuringPrompt_ || closeWaits || WSocket->State() != wsConnected;
+    if (accepted)
+        acceptedChats_.append({nick, offer});
+    if (closed) {
         // Every window of the connection goes as its close is handled: the
         // chat would be freed as soon as it opened.
-        statusLine(TServerSession::DccChatNotOpenedLine(nick));
-    } else if (accepted) {
-        int id = 0;
-        apply(session_.AcceptDccChat(nick, &id));
-        if (TMDIChild* child = ChildWindow(id))
-            child->ConnectDcc(nick, QString::fromLatin1(DottedAddress(offer.Address)), offer.Port);
+        dropAcceptedChats();
+    } else {
+        openAcceptedChats();
+    }
+    if (closeWaits) {
+        // Everything the server sent before its close is in the socket
+        // already, so reading it all is bounded: it is handled behind the
+        // held lines, in order, with no further request asked about. The
+        // socket then reports the close, which ends the session.
+        QByteArray rest;
+        char buffer[16384];
+        int received;
+        while ((received = WSocket->Receive(buffer, int(sizeof buffer))) > 0)
+            rest.append(buffer, received);
+        apply(session_.ReleaseHeld(true, rest));
+        return;
     }
     // The lines held behind the request go on in order (they may hold the
     // next request, which holds the rest again); the socket offers what it
@@ -202,6 +218,32 @@ void TMDIServer::dccChatAnswered(const QByteArray& nick, const TDccOffer& offer,
         closedDuringPrompt_ = false;
         sessionClosed(0);
     }
+}
+
+void TMDIServer::openAcceptedChats()
+{
+    // What the server sent while the user was asked may still wait in the
+    // socket (past the bound of the held lines nothing is read), and a
+    // close behind it cannot be seen before that has been read: while our
+    // buffers are full it has not even arrived. An accepted chat opens once
+    // the connection has been read up to date and is still up; a close
+    // found first leaves it unopened (sessionClosed).
+    if (acceptedChats_.isEmpty() || closing_ || closedDuringPrompt_ ||
+        WSocket->State() != wsConnected || WSocket->RcvdCount() > 0 || WSocket->PeerClosed())
+        return;
+    for (const TAcceptedChat& chat : std::exchange(acceptedChats_, {})) {
+        int id = 0;
+        apply(session_.AcceptDccChat(chat.Nick, &id));
+        if (TMDIChild* child = ChildWindow(id))
+            child->ConnectDcc(chat.Nick, QString::fromLatin1(DottedAddress(chat.Offer.Address)),
+                              chat.Offer.Port);
+    }
+}
+
+void TMDIServer::dropAcceptedChats()
+{
+    for (const TAcceptedChat& chat : std::exchange(acceptedChats_, {}))
+        statusLine(TServerSession::DccChatNotOpenedLine(chat.Nick));
 }
 
 void TMDIServer::JoinChannel(const QByteArray& channel)

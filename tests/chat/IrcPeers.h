@@ -57,6 +57,21 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
     return true;
 }
 
+// The ident tests need port 113 on 127.0.0.1, where the plug-in's ident
+// responder listens: empty when the port can be taken, else a line that
+// names the port and says why not. (Another program holding it fails the
+// test with that line; a missing resource is never a reason to skip.)
+inline QString identPortUnavailable()
+{
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, 113))
+        return {};
+    if (probe.serverError() == QAbstractSocket::AddressInUseError)
+        return QStringLiteral("port 113 on 127.0.0.1 (ident) is in use by another program; "
+                              "this test needs it free");
+    return QStringLiteral("port 113 on 127.0.0.1 (ident) cannot be taken: ") + probe.errorString();
+}
+
 // Asks (`ask`) until `answered` holds: e.g. ISON until the server knows
 // every client of the test.
 inline bool askUntil(const std::function<void()>& ask, const std::function<bool()>& answered,

@@ -764,6 +764,8 @@ private slots:
     // NO-USER; it stops when no connection registers any more.
     void identNamesOnlyOurRegisteringConnections()
     {
+        const QString identPort = IrcPeers::identPortUnavailable();
+        QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
         ScriptedIrc one;
         ScriptedIrc two;
         QVERIFY(one.listen() && two.listen());

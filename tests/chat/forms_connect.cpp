@@ -1,9 +1,11 @@
 // The server window against a real ngircd: Disconnect in each state of a
 // connection (looking up the host, connecting, registering, connected)
 // ends it for good, the buttons say what the socket does, and the window
-// connects again afterwards; an emptied port setting is refused.
+// connects again afterwards; both QUITs reach the other users with their
+// whole reason; an emptied port setting is refused.
 #include "IrcPeers.h"
 
+#include "chat/ChatTexts.h"
 #include "chat/U_GlobalConfig.h"
 #include "chat/plugin/FrmMDIServer.h"
 
@@ -138,12 +140,17 @@ private slots:
         const QString log = status(w);
         QVERIFY2(!log.contains(QStringLiteral("Server name unknow")), qPrintable(log));
         if (!lines.isEmpty()) {
-            const QStringList shown = log.split(u'\n');
+            QStringList shown = log.split(u'\n');
+            // (With port 113 taken by another program the window says it
+            // answers no ident; nothing here needs ident.)
+            shown.removeIf([](const QString& line) {
+                return line.startsWith(QStringLiteral("*** Ident server not started on "));
+            });
             QCOMPARE(shown.mid(shown.indexOf(lines.first())), lines);
         } else {
             QVERIFY2(log.endsWith(QStringLiteral("\nDisconnected")), qPrintable(log));
         }
-        QVERIFY(raw(w).contains(QStringLiteral("QUIT Brevant IRC Plugins")));
+        QVERIFY2(raw(w).contains(QStringLiteral("QUIT :Brevant IRC Plugins")), qPrintable(raw(w).right(500)));
 
         // The same window connects again, and its buttons follow.
         w->WSocket->OnDnsLookupDone = lookupDone;
@@ -158,6 +165,58 @@ private slots:
         w->B_Disconnect->click();
         QVERIFY(idle(w));
         QVERIFY(waitOnline("zed", false));
+    }
+
+    // The QUIT of the disconnect button and the one sent as the window
+    // closes: the server passes each whole text as the reason to the users
+    // who share a channel with us.
+    void everyoneSeesTheWholeQuitReason_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("disconnect") << false << Texts::ClientInfoReply();
+        QTest::newRow("close") << true << QByteArray("IRC Plugins (Brevant++)");
+    }
+    void everyoneSeesTheWholeQuitReason()
+    {
+        QFETCH(bool, closing);
+        QFETCH(QByteArray, reason);
+        const QByteArray channel = closing ? "closes" : "disconnects";
+        watcher_.lines.clear();
+        watcher_.send("JOIN #" + channel);
+        QVERIFY(watcher_.waitFor(" 366 watcher #" + channel + ' '));
+        QPointer<TMDIServer> w = new TMDIServer;
+        const auto gone = qScopeGuard([w] { delete w.data(); });
+        w->SetServerText(QStringLiteral("127.0.0.1:%1").arg(ngircd_.port));
+        w->SetNick(QStringLiteral("leaver"));
+        w->show();
+        w->B_Connect->click();
+        w->JoinChannel(channel);
+        const auto leaverSaid = [&](const QByteArray& what) {
+            return waitUntil([&] {
+                for (const QByteArray& line : watcher_.lines)
+                    if (line.startsWith(":leaver!") && line.contains(what))
+                        return true;
+                return false;
+            });
+        };
+        QVERIFY2(leaverSaid(" JOIN :#" + channel), watcher_.text().constData());
+        watcher_.lines.clear();
+        if (closing)
+            w->Close();
+        else
+            w->B_Disconnect->click();
+        QVERIFY2(leaverSaid(" QUIT "), watcher_.text().constData());
+        QByteArray seen;
+        for (const QByteArray& line : watcher_.lines)
+            if (line.startsWith(":leaver!") && line.contains(" QUIT :"))
+                seen = line.mid(line.indexOf(" QUIT :") + 7);
+        // (ngircd passes the reason on in double quotes.)
+        if (seen.size() >= 2 && seen.startsWith('"') && seen.endsWith('"'))
+            seen = seen.mid(1, seen.size() - 2);
+        QCOMPARE(seen, reason);
+        if (closing)
+            QTRY_VERIFY(!w);
     }
 
     // An emptied port setting is refused as a port that is not a number,

@@ -447,8 +447,9 @@ private slots:
 
     // Auto-receive resumes only a reception of this run that did not
     // complete, in the file that reception wrote ("again (2).bin", beside
-    // the user's own "again.bin"); while a reception still writes a file, a
-    // second offer of it goes to another file.
+    // the user's own "again.bin"), and only for the nick that sent it;
+    // while a reception still writes a file, a second offer of it goes to
+    // another file.
     void autoReceiveResumesOnlyItsOwnUnfinishedReception()
     {
         Settings().DCCAutoReceive = true;
@@ -478,13 +479,31 @@ private slots:
         QVERIFY(status().contains(
             QStringLiteral("DCC receive of again (2).bin from bob failed: the connection closed "
                            "at 1000/3000")));
-        // Offered again: resumed where the first stopped.
+        // The same name and size offered by another user: received anew
+        // under the free name, nothing asked to resume.
+        ScriptedSender other;
+        QVERIFY(other.listen());
+        clock_ += 60000;
+        irc_.ctcp("eve", "me",
+                  "DCC SEND again.bin 2130706433 " + QByteArray::number(other.port()) + " 3000");
+        QVERIFY(other.waitForPeer());
+        QVERIFY(irc_.takeLine("DCC RESUME", 300).isEmpty());
+        QTRY_VERIFY(onlyTransfer());
+        QCOMPARE(onlyTransfer()->LocalPath(), receive_ + QStringLiteral("/again (4).bin"));
+        other.write("eve's");
+        QVERIFY(other.waitForAck(5));
+        other.peer->abort();
+        QTRY_VERIFY(TF_DCC::Windows().isEmpty());
+        // Offered again by the first sender (the nick as the server
+        // compares it): resumed where the first stopped.
         ScriptedSender third;
         QVERIFY(third.listen());
-        offer("again.bin", third.port(), 3000);
-        QCOMPARE(irc_.takeLine("DCC RESUME"), "PRIVMSG bob :" + c1 + "DCC RESUME again.bin " +
+        clock_ += 60000;
+        irc_.ctcp("BoB", "me",
+                  "DCC SEND again.bin 2130706433 " + QByteArray::number(third.port()) + " 3000");
+        QCOMPARE(irc_.takeLine("DCC RESUME"), "PRIVMSG BoB :" + c1 + "DCC RESUME again.bin " +
                                                   QByteArray::number(third.port()) + " 1000" + c1);
-        irc_.ctcp("bob", "me",
+        irc_.ctcp("BoB", "me",
                   "DCC ACCEPT file.ext  " + QByteArray::number(third.port()) + " 1000");
         QVERIFY(third.waitForPeer());
         third.write(data.mid(1000));
@@ -492,8 +511,10 @@ private slots:
         QTRY_VERIFY(TF_DCC::Windows().isEmpty());
         QCOMPARE(readFile(receive_ + QStringLiteral("/again (2).bin")), data);
         QCOMPARE(readFile(receive_ + QStringLiteral("/again.bin")), QByteArray("the user's own"));
+        QCOMPARE(readFile(receive_ + QStringLiteral("/again (4).bin")), QByteArray("eve's"));
         // Complete: nothing of it is resumed any more.
-        QCOMPARE(DccUnfinished().Resumable("again.bin", 3000).size(), 1); // the empty (3)
+        QCOMPARE(DccUnfinished().Resumable("bob", "again.bin", 3000).size(), 1); // the empty (3)
+        QCOMPARE(DccUnfinished().Resumable("eve", "again.bin", 3000).size(), 1); // (4)
     }
 
     // Auto-receive connects to no multicast, broadcast or 0.0.0.0/8

@@ -2,7 +2,7 @@
 // on ngircd: irssi and weechat-headless, each way, files of 0 bytes, 2500
 // bytes and several MiB (one with blanks in its name), compared by
 // sha256, and RESUME each way: of a partial file the peer holds, and of
-// one a reception of ours left unfinished.
+// one a reception of ours from the same nick left unfinished.
 #include "DccPeers.h"
 
 #include "chat/U_GlobalConfig.h"
@@ -130,8 +130,12 @@ private:
 
     // A peer's files to us (auto-receive): 0 bytes, 2500 bytes, several MiB
     // with a blank (saved as `bigName`), then a resume of one whose first
-    // MiB a reception of ours got before it was cut off.
-    void receiveFrom(const QString& prefix, const std::function<void(const QString&)>& send,
+    // MiB a reception of ours got before it was cut off. Only the nick that
+    // sent that first MiB resumes it: the peer takes that nick (`rename`)
+    // for the resume, and its own (`nick`) again after.
+    void receiveFrom(const QString& prefix, const QByteArray& nick,
+                     const std::function<void(const QString&)>& send,
+                     const std::function<void(const QByteArray&)>& rename,
                      const QString& bigName, const std::function<QString()>& log)
     {
         const QString empty = file(prefix + QStringLiteral("-empty.bin"), 0, 5);
@@ -173,13 +177,33 @@ private:
                                          QLatin1String(who) + " failed");
             }));
             QVERIFY(transfersDone());
+            cut.send("QUIT");
+            QVERIFY(waitUntil([&] { return cut.socket.state() != QAbstractSocket::ConnectedState; }));
         }
         QCOMPARE(QFileInfo(receive_ + u'/' + name).size(), 1 << 20);
+        const QByteArray who = "cut" + prefix.toLatin1();
+        IrcClient watch;
+        QVERIFY(watch.connect(ngircd_.port, "watch" + prefix.toLatin1()));
+        const auto online = [&](const QByteArray& someone) {
+            watch.lines.clear();
+            watch.send("ISON " + someone);
+            if (!watch.waitFor(" 303 "))
+                return false;
+            for (const QByteArray& line : watch.lines)
+                if (line.contains(" 303 "))
+                    return line.split(':').last().split(' ').contains(someone);
+            return false;
+        };
+        QVERIFY(askUntil([] {}, [&] { return !online(who); }));
+        rename(who);
+        QVERIFY2(askUntil([] {}, [&] { return online(who); }), qPrintable(log()));
         send(resume);
         QVERIFY2(waitForSameFile(resume, receive_ + u'/' + name), qPrintable(log() + status()));
         QVERIFY(raw().contains(QStringLiteral("DCC RESUME ") + name));
         QVERIFY(transfersDone());
         QCOMPARE(status().count(QStringLiteral("failed")), failed + 1); // the one cut off
+        rename(nick);
+        QVERIFY(askUntil([] {}, [&] { return online(nick); }));
     }
 
 private slots:
@@ -202,9 +226,12 @@ private slots:
     void receiveFromIrssi()
     {
         receiveFrom(
-            QStringLiteral("ri"),
+            QStringLiteral("ri"), "ivan",
             [&](const QString& path) {
                 irssi_->type(QStringLiteral("/dcc send zed \"%1\"").arg(path));
+            },
+            [&](const QByteArray& nick) {
+                irssi_->type(QStringLiteral("/nick ") + QLatin1String(nick));
             },
             QStringLiteral("ri big.bin"), [&] { return irssi_->screen(); });
     }
@@ -213,10 +240,14 @@ private slots:
     void receiveFromWeechat()
     {
         receiveFrom(
-            QStringLiteral("rw"),
+            QStringLiteral("rw"), "wendy",
             [&](const QString& path) {
                 QVERIFY(weechat_->command(QStringLiteral("irc.server.test"),
                                           QStringLiteral("/dcc send zed ") + path));
+            },
+            [&](const QByteArray& nick) {
+                QVERIFY(weechat_->command(QStringLiteral("irc.server.test"),
+                                          QStringLiteral("/nick ") + QLatin1String(nick)));
             },
             QStringLiteral("rw_big.bin"), [&] { return weechat_->coreLog(); });
     }

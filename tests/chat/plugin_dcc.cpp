@@ -256,7 +256,7 @@ private slots:
     // irssi's and weechat's files taken by themselves: 2500 bytes, several
     // MiB with blanks in the name, 0 bytes, and (in a third window, whose
     // offers count apart) a resume of a file whose first MiB a reception
-    // of ours got before it was cut off.
+    // of ours from the same nick got before it was cut off.
     void filesFromIrssiAndWeechat()
     {
         const QString small = file(QStringLiteral("small.bin"), 2500, 3);
@@ -282,8 +282,31 @@ private slots:
                 return status(zack).contains(
                     QStringLiteral("DCC receive of resume.bin from cut failed"));
             }));
+            cut.send("QUIT");
+            QVERIFY(waitUntil([&] { return cut.socket.state() != QAbstractSocket::ConnectedState; }));
         }
         QCOMPARE(QFileInfo(receive_ + QStringLiteral("/resume.bin")).size(), 1 << 20);
+        // Only the nick that began it resumes it: weechat takes that nick.
+        IrcClient watch;
+        QVERIFY(watch.connect(ngircd_.port, "watch"));
+        const auto online = [&](const QByteArray& someone) {
+            watch.lines.clear();
+            watch.send("ISON " + someone);
+            if (!watch.waitFor(" 303 "))
+                return false;
+            for (const QByteArray& line : watch.lines)
+                if (line.contains(" 303 "))
+                    return line.split(':').last().split(' ').contains(someone);
+            return false;
+        };
+        const auto renameWeechat = [&](const QByteArray& nick) {
+            QVERIFY(askUntil([] {}, [&] { return !online(nick); }));
+            QVERIFY(weechat_->command(QStringLiteral("irc.server.test"),
+                                      QStringLiteral("/nick ") + QLatin1String(nick)));
+            QVERIFY2(askUntil([] {}, [&] { return online(nick); }),
+                     qPrintable(weechat_->coreLog()));
+        };
+        renameWeechat("cut");
         irssi_->type(QStringLiteral("/dcc send zed ") + small);
         irssi_->type(QStringLiteral("/dcc send zed \"%1\"").arg(big));
         QVERIFY(weechat_->command(QStringLiteral("irc.server.test"),
@@ -312,6 +335,7 @@ private slots:
         QCOMPARE(status(zack).count(QStringLiteral("failed")), 1); // the one cut off
         zack->Close();
         QTRY_VERIFY(!zack);
+        renameWeechat("wendy");
     }
 
     // With auto-receive off (through the settings dialog), an offer of a

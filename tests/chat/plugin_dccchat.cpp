@@ -2,8 +2,9 @@
 // (in tmux) and weechat-headless as the other users: Thai both ways with a
 // client that speaks TIS-620 on the wire, a DCC chat each way with each
 // client, a line each way in every chat, a nick named like the chat
-// windows that takes nothing of them, and a chat request left open past
-// the server's ping time-out.
+// windows that takes nothing of them, a chat request left open past
+// the server's ping time-out, and one during which a hostile server sends
+// more than may wait for the answer and closes.
 #include "EngineTestMain.h"
 
 #include "ZentrelIrc.h"
@@ -12,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTcpServer>
 
 using namespace IrcPeers;
@@ -298,6 +300,106 @@ private slots:
         server->Close();
         QTRY_VERIFY(!chatWindow(*h_.main, QStringLiteral("#held")));
         quick.stop();
+    }
+
+    // A server that sends more lines behind a DCC chat request than may
+    // wait for the answer (the rest stays in the socket), then closes while
+    // the request is still asked about: Accept opens no chat and connects
+    // nowhere, and the status log says why. Or it stays: the chat opens
+    // once the rest has been read. Either way every line the server sent is
+    // handled, in order.
+    void aFullHoldAndACloseBehindIt_data()
+    {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("the server closes") << true;
+        QTest::newRow("the server stays") << false;
+    }
+    void aFullHoldAndACloseBehindIt()
+    {
+        QFETCH(bool, closes);
+        QTcpServer hostile;
+        QVERIFY(hostile.listen(QHostAddress::LocalHost));
+        ZentrelHarness::type(h_.browser(),
+                             QStringLiteral("irc:frank@127.0.0.1:%1#x").arg(hostile.serverPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(hostile.hasPendingConnections(), 10000);
+        QTcpSocket* peer = hostile.nextPendingConnection();
+        TForm* window = h_.serverWindows().last();
+        QVERIFY(window != server_);
+        QByteArray got;
+        QVERIFY(waitUntil([&] { return (got += peer->readAll()).contains("USER "); }));
+        peer->write(":irc.test 001 frank :Welcome\r\n");
+        QTcpServer partner;
+        QVERIFY(partner.listen(QHostAddress::LocalHost));
+        peer->write(":bob!u@h PRIVMSG frank :" + c1 + "DCC CHAT chat 2130706433 " +
+                    QByteArray::number(partner.serverPort()) + c1 + "\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() &&
+                                     QApplication::activeModalWidget()->objectName() ==
+                                         QStringLiteral("F_DccChat"),
+                                 10000);
+        // 5000 lines: a few that show in the status log, the others for a
+        // channel without a window (only the raw log shows them).
+        const QList<int> marks{0, 1000, 2000, 3000, 4000, 4095, 4096, 4500, 4999};
+        QByteArray flood;
+        for (int i = 0; i < 5000; ++i)
+            flood += marks.contains(i)
+                         ? ":irc.test NOTICE frank :*** mark " + QByteArray::number(i) + "\r\n"
+                         : ":bob!u@h PRIVMSG #none :line " + QByteArray::number(i) + "\r\n";
+        peer->write(flood);
+        QVERIFY(waitUntil([&] { return peer->bytesToWrite() == 0; }));
+        QTest::qWait(1000);
+        if (closes) {
+            peer->disconnectFromHost();
+            QTRY_VERIFY(peer->state() == QAbstractSocket::UnconnectedState);
+        }
+        QTest::qWait(1000);
+        const QString before = status(window);
+        QVERIFY2(!before.contains(QStringLiteral("mark")), qPrintable(before));
+        acceptChatRequest(QStringLiteral("bob"));
+        QStringList expected;
+        for (int i : marks)
+            expected << QStringLiteral("*** mark %1").arg(i);
+        const QString notOpened = QStringLiteral(
+            "*** DCC CHAT with bob not opened: the connection to the server closed");
+        QStringList shown;
+        if (closes) {
+            QTRY_VERIFY2_WITH_TIMEOUT(status(window).contains(QStringLiteral("Disconnected")),
+                                      qPrintable(status(window).mid(before.size())), 10000);
+            // The line that says why comes once, before the close: at the
+            // answer when the close has arrived by then, else once it has
+            // been read.
+            const QString after = status(window).mid(before.size());
+            QCOMPARE(after.count(notOpened), 1);
+            shown = after.split(u'\n', Qt::SkipEmptyParts);
+            shown.removeAll(notOpened);
+            expected << QStringLiteral("Disconnected");
+            QCOMPARE(shown, expected);
+            QVERIFY(!dccChat());
+            QTest::qWait(300);
+            QVERIFY(!partner.hasPendingConnections());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(partner.hasPendingConnections(), 10000);
+            QTRY_VERIFY(dccChat(QStringLiteral("bob")));
+            QTRY_VERIFY2(status(window).contains(QStringLiteral("*** mark 4999")),
+                         qPrintable(status(window).mid(before.size())));
+            shown = status(window).mid(before.size()).split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(shown, expected);
+            dccChat(QStringLiteral("bob"))->Close();
+        }
+        // The raw log's last lines are the server's last ones, in order.
+        QStringList lines;
+        for (const QString& line : raw(window).split(u'\n'))
+            if (line.contains(QStringLiteral("#none :line ")))
+                lines << line.section(u' ', -1);
+        QVERIFY2(lines.size() >= 100, qPrintable(raw(window)));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            int next = lines[i - 1].toInt() + 1;
+            while (marks.contains(next))
+                ++next;
+            QVERIFY2(lines[i].toInt() == next, qPrintable(lines[i - 1] + u' ' + lines[i]));
+        }
+        QCOMPARE(lines.last(), QStringLiteral("4998"));
+        window->Close();
+        QTRY_VERIFY(!dccChat());
     }
 };
 

@@ -48,6 +48,8 @@ private slots:
 
     void registersAnswersIdentAndJoinsFromTheAddress()
     {
+        const QString identPort = IrcPeers::identPortUnavailable();
+        QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
         TF_Browser* browser = h_.browser();
         ZentrelHarness::type(browser,
                              QStringLiteral("irc:alice@127.0.0.1:%1#zentrel").arg(ngircd_.port));
@@ -186,6 +188,8 @@ private slots:
     // the server takes each one's own nick as its user name.
     void twoWindowsRegisteringAtOnceEachGetTheirOwnIdent()
     {
+        const QString identPort = IrcPeers::identPortUnavailable();
+        QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
         // Both handed to the plug-in as the host hands it an address, one
         // right after the other: each connection starts once the event
         // loop runs, so both register at the same time.

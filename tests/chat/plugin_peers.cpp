@@ -68,6 +68,8 @@ class TestPluginPeers : public QObject
     // `quitReasonShown`).
     void smoke(quint16 port, const QString& nick, bool quitReasonShown = true)
     {
+        const QString identPort = IrcPeers::identPortUnavailable();
+        QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
         ZentrelHarness::type(h_.browser(),
                              QStringLiteral("irc:%1@127.0.0.1:%2#smoke").arg(nick).arg(port));
         QTRY_COMPARE(h_.serverWindows().size(), 1);

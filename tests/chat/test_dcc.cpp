@@ -259,7 +259,7 @@ private slots:
         // Nothing there: receive under the offered name.
         const TDccUnfinished none;
         auto automatic = [&](const TDccSavePlan& p, const QByteArray& name, quint64 size) {
-            return PlanAutoReceive(p, name, size, none).Choice;
+            return PlanAutoReceive(p, "bob", name, size, none).Choice;
         };
         TDccSavePlan plan = PlanDccSave(folder, QStringLiteral("new.bin"), 2500, none);
         QVERIFY(!plan.ResumeEnabled && !plan.Complete);
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(plan.ResumePosition, quint64(300));
         QCOMPARE(plan.ReceivePath, folder + QStringLiteral("/part (2).bin"));
         QCOMPARE(automatic(plan, "part.bin", 2500), TDccAutoChoice::Receive);
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 2500, none).Path,
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, none).Path,
                  folder + QStringLiteral("/part (2).bin"));
 
         // An offer without size never resumes.
@@ -293,7 +293,7 @@ private slots:
         plan = PlanDccSave(folder, QStringLiteral("part.bin"), 300);
         QVERIFY(plan.Complete && !plan.ResumeEnabled);
         QCOMPARE(automatic(plan, "part.bin", 300), TDccAutoChoice::Skip);
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 300, none).SkipReason,
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 300, none).SkipReason,
                  QByteArray("the file is already complete"));
         plan = PlanDccSave(folder, QStringLiteral("part.bin"), 200);
         QVERIFY(plan.Complete);
@@ -315,8 +315,8 @@ private slots:
     }
 
     // Auto-receive resumes a reception of this run that did not complete,
-    // in the file it wrote (here "part (2).bin"), for the same offered name
-    // and size only, and never while a reception still writes the file;
+    // in the file it wrote (here "part (2).bin"), for the same sender,
+    // offered name and size only, and never while a reception still writes the file;
     // the prompt never offers to resume a file that is being written.
     void autoReceiveResumesOnlyWhatThisRunLeftUnfinished()
     {
@@ -325,15 +325,15 @@ private slots:
         touch(folder + QStringLiteral("/part.bin"), 100); // the user's own
         const QString ours = folder + QStringLiteral("/part (2).bin");
         TDccUnfinished table;
-        table.Started("part.bin", 2500, ours);
+        table.Started("bob", "part.bin", 2500, ours);
         touch(ours, 700);
         const TDccSavePlan plan = PlanDccSave(folder, QStringLiteral("part.bin"), 2500, table);
         // Still being written: neither the prompt nor auto-receive resumes.
         QVERIFY(table.Writing(ours));
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 2500, table).Path,
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Path,
                  folder + QStringLiteral("/part (3).bin"));
-        table.Started("x.bin", 50, folder + QStringLiteral("/x.bin"));
+        table.Started("bob", "x.bin", 50, folder + QStringLiteral("/x.bin"));
         touch(folder + QStringLiteral("/x.bin"), 10);
         QVERIFY(!PlanDccSave(folder, QStringLiteral("x.bin"), 50, table).ResumeEnabled);
         table.Stopped(folder + QStringLiteral("/x.bin"));
@@ -342,28 +342,49 @@ private slots:
         // Interrupted: resumed at its size, in its own file (a later try
         // that stopped before its first byte leaves nothing to resume).
         table.Stopped(ours);
-        table.Started("part.bin", 2500, folder + QStringLiteral("/part (3).bin"));
+        table.Started("bob", "part.bin", 2500, folder + QStringLiteral("/part (3).bin"));
         touch(folder + QStringLiteral("/part (3).bin"), 0);
         table.Stopped(folder + QStringLiteral("/part (3).bin"));
-        TDccAutoPlan a = PlanAutoReceive(plan, "part.bin", 2500, table);
+        TDccAutoPlan a = PlanAutoReceive(plan, "bob", "part.bin", 2500, table);
         QCOMPARE(a.Choice, TDccAutoChoice::Resume);
         QCOMPARE(a.Path, ours);
         QCOMPARE(a.ResumePosition, quint64(700));
-        // Another size or another name is another file.
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 2501, table).Choice, TDccAutoChoice::Receive);
-        QCOMPARE(PlanAutoReceive(plan, "Part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        // Only the same offer resumes it: from the same sender (its nick
+        // compared as the server compares nicks), of the same name and size.
+        // Any other offer, another user's who knows both too, is received
+        // under the free name.
+        const TDccSavePlan now = PlanDccSave(folder, QStringLiteral("part.bin"), 2500, table);
+        QCOMPARE(now.ReceivePath, folder + QStringLiteral("/part (4).bin"));
+        const struct
+        {
+            const char* nick;
+            const char* name;
+            quint64 size;
+            bool resumed;
+        } offers[] = {
+            {"bob", "part.bin", 2500, true},    {"BoB", "part.bin", 2500, true},
+            {"eve", "part.bin", 2500, false},   {"bobby", "part.bin", 2500, false},
+            {"bo", "part.bin", 2500, false},    {"", "part.bin", 2500, false},
+            {"bob", "part.bin", 2501, false},   {"bob", "Part.bin", 2500, false},
+        };
+        for (const auto& o : offers) {
+            const TDccAutoPlan got = PlanAutoReceive(now, o.nick, o.name, o.size, table);
+            QVERIFY2(got.Choice == (o.resumed ? TDccAutoChoice::Resume : TDccAutoChoice::Receive),
+                     o.nick);
+            QCOMPARE(got.Path, o.resumed ? ours : now.ReceivePath);
+        }
         // The file gone, replaced by a link, or emptied: nothing to resume.
         QFile::remove(ours);
         QVERIFY(QFile::link(folder + QStringLiteral("/part.bin"), ours));
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
         QFile::remove(ours);
         touch(ours, 0);
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
         // Completed: the entry goes.
         touch(ours, 700);
-        QVERIFY(PlanAutoReceive(plan, "part.bin", 2500, table).Choice == TDccAutoChoice::Resume);
+        QVERIFY(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice == TDccAutoChoice::Resume);
         table.Completed(ours);
-        QCOMPARE(PlanAutoReceive(plan, "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
         QCOMPARE(table.Count(), 2);
     }
 

@@ -715,8 +715,24 @@ private slots:
                                  "the server closed",
                                  "show 1 <bob> last"}));
         QVERIFY(!f.session.Holding());
+        // What the server sent before its close and was read only after
+        // the answer (the hold was full) comes behind the held lines, a
+        // request in it not asked about either. (Later, so that the offers
+        // are not taken for a flood.)
+        f.clock += 60000;
+        f.session.Receive(chat + "\r\n:bob!b@h PRIVMSG me :held\r\n:bob!b@h PRIV");
+        QCOMPARE(describe(f.session.ReleaseHeld(
+                     true, "MSG me :unread\r\n" + carol + "\r\n:srv NOTICE me :x last\r\n")),
+                 (QByteArrayList{"show 1 <bob> held", "show 1 <bob> unread",
+                                 "status *** CTCP DCC CHAT chat 2130706433 5001 from carol",
+                                 "server-caption CHAT chat 2130706433 5001",
+                                 "status *** DCC CHAT from carol not asked: the connection to "
+                                 "the server closed",
+                                 "status x last"}));
+        QVERIFY(!f.session.Holding());
 
         // So much waiting that no more is read.
+        f.clock += 60000;
         f.session.Receive(chat + "\r\n");
         QByteArray flood;
         for (int i = 0; i < 5000; ++i)

@@ -121,6 +121,37 @@ private slots:
         w->destroy();
     }
 
+    // FD_CLOSE waits behind unread data; the peer's close can be asked
+    // about without reading.
+    void aPeerCloseIsKnownBeforeItsDataIsRead()
+    {
+        Listener l;
+        QList<TMessage> seen;
+        auto* w = new HiddenWindow([&](TMessage& m) { seen << m; });
+        const TSocket s = WinSock::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(!peerHasClosed(s)); // not connected
+        WSAAsyncSelect(s, w, Msg, FD_READ | FD_CONNECT | FD_CLOSE);
+        WinSock::connect(s, address(l.port()));
+        const int peer = l.accept();
+        QTRY_COMPARE(bits(seen), QList<int>{FD_CONNECT});
+        QVERIFY(!peerHasClosed(s));
+        writeAll(peer, "unread");
+        // (Left unread, it is offered again and again.)
+        QTRY_VERIFY(bits(seen).contains(FD_READ));
+        QVERIFY(!peerHasClosed(s));
+        ::close(peer);
+        QTRY_VERIFY(peerHasClosed(s));
+        QTest::qWait(60);
+        QVERIFY(!bits(seen).contains(FD_CLOSE));
+        char buffer[16];
+        QCOMPARE(WinSock::recv(s, buffer, sizeof buffer, 0), 6);
+        QCOMPARE(WinSock::recv(s, buffer, sizeof buffer, 0), 0);
+        QTRY_VERIFY(bits(seen).contains(FD_CLOSE));
+        QVERIFY(peerHasClosed(s));
+        closesocket(s);
+        w->destroy();
+    }
+
     void writeEventOnlyAfterASendWouldBlock()
     {
         Listener l;
