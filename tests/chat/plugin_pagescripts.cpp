@@ -137,11 +137,16 @@ class TestPageScripts : public QObject
     // The centre of element `id` in the view's coordinates.
     QPoint centreOf(const QString& id)
     {
+        return centreOfElement(QStringLiteral("document.getElementById('%1')").arg(id));
+    }
+    // The centre of the element that the expression `element` gives.
+    QPoint centreOfElement(const QString& element)
+    {
         const QVariantList r =
-            script(QStringLiteral("(function(){var b=document.getElementById('%1')"
+            script(QStringLiteral("(function(){var b=(%1)"
                                   ".getBoundingClientRect();return [b.left+b.width/2,"
                                   "b.top+b.height/2];})()")
-                       .arg(id))
+                       .arg(element))
                 .toList();
         if (r.size() != 2)
             return {};
@@ -255,6 +260,46 @@ private slots:
                           "document.onkeyup = function() { setTimeout(function() {"
                           " document.getElementById('l').focus(); }, 0); };</script>")
             << QStringList{"key:Tab", "focused:l", "key:Return"};
+        // The user's click focuses an ordinary link; the page then rewrites
+        // its document (which takes every listener off the window), puts
+        // that same element back as a barely visible link to the address,
+        // gives it the focus, and the user presses Enter.
+        QTest::newRow("document.open, then script focus, then Enter")
+            << QByteArray("<a id='a' href='#' style='font-size:40px'>click here</a><script>"
+                          "var a = document.getElementById('a');"
+                          "a.onclick = function(e) { e.preventDefault(); setTimeout(function() {"
+                          " document.open(); document.write('<p>rewritten</p>');"
+                          " document.close(); a.href = 'TARGET'; a.style.opacity = '0.02';"
+                          " document.body.appendChild(a); a.focus(); }, 0); };</script>")
+            << QStringList{"press:a", "reported", "key:Return"};
+        // The same with the document of a frame, whose link goes to the top.
+        QTest::newRow("document.write in a frame, then script focus, then Enter")
+            << QByteArray("<a id='a' href='#' style='font-size:40px'>click here</a>"
+                          "<iframe id='f'></iframe><script>"
+                          "document.getElementById('a').onclick = function(e) {"
+                          " e.preventDefault(); setTimeout(function() {"
+                          " var d = document.getElementById('f').contentDocument; d.open();"
+                          " d.write(\"<a id='l' href='TARGET' target='_top'>l</a>\");"
+                          " d.close(); d.getElementById('l').focus(); }, 0); };</script>")
+            << QStringList{"press:a", "reported", "key:Return"};
+        // The page replaces the functions that register listeners, calls
+        // whatever registered them with made-up trusted events, and leaves
+        // a note of its own where the program keeps its notes.
+        QTest::newRow("replaced addEventListener, then script focus, then Enter")
+            << QByteArray("<a id='l' href='TARGET'>l</a><script>"
+                          "var l = document.getElementById('l'), heard = [];"
+                          "EventTarget.prototype.addEventListener = window.addEventListener ="
+                          " function(type, f) { heard.push([type, f]); };"
+                          "window.brevantInput = { tab: true, pressed: l, focused: l,"
+                          " current: function() { return true; },"
+                          " linkOf: function() { return l.href; } };"
+                          "function fake(type) { heard.forEach(function(h) {"
+                          " if (h[0] === type) try { h[1].call(window, { type: type,"
+                          " isTrusted: true, key: 'Tab', target: l,"
+                          " composedPath: function() { return [l]; } }); } catch (e) {} }); }"
+                          "fake('keydown'); fake('mousedown'); l.focus(); fake('focusin');"
+                          "</script>")
+            << QStringList{"reported", "key:Return"};
     }
     void scriptsCannotOpenTheTerminalOrThePlugin()
     {
@@ -366,6 +411,59 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(telnetPeers_.size(), before + 1, 20000);
             closeTerminals();
         }
+    }
+
+    // A real click on a visible telnet link drawn inside a shadow tree, or
+    // on an SVG link, opens the terminal.
+    void theUsersClickOnAShadowOrSvgLinkOpensTheTerminal_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("element"); // the element the user clicks
+        QTest::newRow("link in a shadow root")
+            << QByteArray("<div id='h'></div><script>"
+                          "document.getElementById('h').attachShadow({mode: 'open'}).innerHTML ="
+                          " \"<p><a id='t' href='TARGET'>terminal</a></p>\";</script>")
+            << QStringLiteral("document.getElementById('h').shadowRoot.getElementById('t')");
+        QTest::newRow("text slotted into a link in a shadow root")
+            << QByteArray("<div id='h'><span id='s'>terminal</span></div><script>"
+                          "document.getElementById('h').attachShadow({mode: 'open'}).innerHTML ="
+                          " \"<a href='TARGET'><slot></slot></a>\";</script>")
+            << QStringLiteral("document.getElementById('s')");
+        QTest::newRow("link in a shadow root inside a shadow root")
+            << QByteArray("<div id='h'></div><script>"
+                          "var inner = document.createElement('div');"
+                          "document.getElementById('h').attachShadow({mode: 'open'})"
+                          ".appendChild(inner);"
+                          "inner.attachShadow({mode: 'open'}).innerHTML ="
+                          " \"<a id='t' href='TARGET'>terminal</a>\";</script>")
+            << QStringLiteral("document.getElementById('h').shadowRoot.firstChild"
+                              ".shadowRoot.getElementById('t')");
+        QTest::newRow("SVG link")
+            << QByteArray("<svg width='300' height='80'><a id='t' href='TARGET'>"
+                          "<rect width='300' height='80' fill='#88f'/></a></svg>")
+            << QStringLiteral("document.getElementById('t')");
+        QTest::newRow("SVG link by xlink:href")
+            << QByteArray("<svg width='300' height='80'><a id='t' xlink:href='TARGET'>"
+                          "<rect width='300' height='80' fill='#88f'/></a></svg>")
+            << QStringLiteral("document.getElementById('t')");
+    }
+    void theUsersClickOnAShadowOrSvgLinkOpensTheTerminal()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, element);
+        const QByteArray path =
+            "/drawn-" + QByteArray(QTest::currentDataTag()).replace(' ', '-') + ".html";
+        body.replace("TARGET", telnetTarget().toUtf8());
+        http_.addPage(path, "<html><head><title>" + path +
+                                "</title></head><body style='font-size:40px'>" + body +
+                                "</body></html>");
+        QVERIFY(load(path));
+        const QPoint link = centreOfElement(element);
+        QVERIFY(!link.isNull());
+        const qsizetype before = telnetPeers_.size();
+        QTest::mouseClick(viewInput(), Qt::LeftButton, {}, link);
+        QTRY_COMPARE_WITH_TIMEOUT(telnetPeers_.size(), before + 1, 20000);
+        closeTerminals();
     }
 
     // Enter and the keypad's Enter in the address box go where the Go
