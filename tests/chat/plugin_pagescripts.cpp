@@ -89,7 +89,7 @@ class TestPageScripts : public QObject
 
     // Waits until the pipeline has seen an address that begins with
     // `target`, then long enough for a connection that would follow it.
-    bool attempted(QString target)
+    bool attempted(QString target, int timeout = 20000)
     {
         // A form sent by GET puts its query before the fragment.
         target = target.section(u'#', 0, 0);
@@ -100,7 +100,7 @@ class TestPageScripts : public QObject
                         return true;
                 return false;
             },
-            20000);
+            timeout);
         QTest::qWait(300);
         return seen;
     }
@@ -118,6 +118,22 @@ class TestPageScripts : public QObject
         for (TForm* form : terminals())
             form->close();
         QTRY_VERIFY(terminals().isEmpty());
+    }
+
+    // Closes the browser windows that the page opened beside the test's.
+    void closeOpenedWindows()
+    {
+        const auto opened = [this] {
+            QList<TForm*> found;
+            for (TForm* form : h_.main->MDIChildren())
+                if (form->objectName() == QLatin1String("F_Browser") && form != window_->Form())
+                    found << form;
+            return found;
+        };
+        for (TForm* form : opened())
+            form->close();
+        QTRY_VERIFY(opened().isEmpty());
+        h_.main->ActivateChildTab(window_);
     }
 
     // Types an address into the window's address box as the keyboard does:
@@ -180,7 +196,10 @@ private slots:
         // What the user does, in order: "press:ID" clicks element ID,
         // "key:Space", "key:Return" or "key:Tab" presses that key,
         // "reported" waits until the engine reports the focus the page gave
-        // its link, "focused:ID" until element ID has the focus.
+        // its link, "focused:ID" until element ID has the focus, "ran:NAME"
+        // until the page's script has set window.NAME to true. The address
+        // then reaches the pipeline, which refuses it; with "unoffered" the
+        // engine itself refuses the page's request and no pipeline sees it.
         QTest::addColumn<QStringList>("userInput");
         QTest::newRow("location") << QByteArray("<script>location.href = 'TARGET';</script>")
                                   << QStringList();
@@ -189,7 +208,12 @@ private slots:
                           "<script>document.getElementById('l').click();</script>")
             << QStringList();
         QTest::newRow("window.open")
-            << QByteArray("<script>window.open('TARGET');</script>") << QStringList();
+            << QByteArray("<script>window.open('TARGET'); window.asked = true;</script>")
+            << QStringList{"ran:asked", "unoffered"};
+        QTest::newRow("window.open on the user's click")
+            << QByteArray("<p id='p' style='font-size:40px'>click here</p><script>"
+                          "document.onclick = function() { window.open('TARGET'); };</script>")
+            << QStringList{"press:p"};
         QTest::newRow("form submitted by script")
             << QByteArray("<form id='f' method='get' action='TARGET'></form>"
                           "<script>document.getElementById('f').submit();</script>")
@@ -270,8 +294,9 @@ private slots:
                           "a.onclick = function(e) { e.preventDefault(); setTimeout(function() {"
                           " document.open(); document.write('<p>rewritten</p>');"
                           " document.close(); a.href = 'TARGET'; a.style.opacity = '0.02';"
-                          " document.body.appendChild(a); a.focus(); }, 0); };</script>")
-            << QStringList{"press:a", "reported", "key:Return"};
+                          " document.body.appendChild(a); a.focus();"
+                          " window.rewritten = document.activeElement === a; }, 0); };</script>")
+            << QStringList{"press:a", "ran:rewritten", "key:Return"};
         // The same with the document of a frame, whose link goes to the top.
         QTest::newRow("document.write in a frame, then script focus, then Enter")
             << QByteArray("<a id='a' href='#' style='font-size:40px'>click here</a>"
@@ -320,7 +345,11 @@ private slots:
                 script(QStringLiteral("document.activeElement.blur();"));
             for (const QString& input : std::as_const(userInput)) {
                 const QString what = input.section(u':', 1);
-                if (input == QLatin1String("reported")) {
+                if (input == QLatin1String("unoffered")) {
+                    continue;
+                } else if (input.startsWith(QLatin1String("ran:"))) {
+                    QTRY_VERIFY(script(QStringLiteral("window.%1 === true").arg(what)).toBool());
+                } else if (input == QLatin1String("reported")) {
                     QTRY_VERIFY(
                         std::any_of(reported.cbegin(), reported.cend(), [&](const auto& args) {
                             return args.at(0).toString().startsWith(target.section(u':', 0, 0));
@@ -339,9 +368,15 @@ private slots:
                     QTest::mouseClick(viewInput(), Qt::LeftButton, {}, at);
                 }
             }
-            QVERIFY2(attempted(target), qPrintable(offered_.join(u' ')));
+            if (userInput.contains(QLatin1String("unoffered"))) {
+                QTest::qWait(1000);
+                QVERIFY2(!attempted(target, 0), qPrintable(offered_.join(u' ')));
+            } else {
+                QVERIFY2(attempted(target), qPrintable(offered_.join(u' ')));
+            }
             QCOMPARE(telnetPeers_.size(), 0);
             QCOMPARE(ircPeers_.size(), 0);
+            closeOpenedWindows();
         }
     }
 
