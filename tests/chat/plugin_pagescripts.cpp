@@ -305,8 +305,10 @@ private slots:
                           " e.preventDefault(); setTimeout(function() {"
                           " var d = document.getElementById('f').contentDocument; d.open();"
                           " d.write(\"<a id='l' href='TARGET' target='_top'>l</a>\");"
-                          " d.close(); d.getElementById('l').focus(); }, 0); };</script>")
-            << QStringList{"press:a", "reported", "key:Return"};
+                          " d.close(); d.getElementById('l').focus();"
+                          " window.framed = d.activeElement === d.getElementById('l'); }, 0);"
+                          " };</script>")
+            << QStringList{"press:a", "ran:framed", "key:Return"};
         // The page replaces the functions that register listeners, calls
         // whatever registered them with made-up trusted events, and leaves
         // a note of its own where the program keeps its notes.
@@ -323,8 +325,8 @@ private slots:
                           " isTrusted: true, key: 'Tab', target: l,"
                           " composedPath: function() { return [l]; } }); } catch (e) {} }); }"
                           "fake('keydown'); fake('mousedown'); l.focus(); fake('focusin');"
-                          "</script>")
-            << QStringList{"reported", "key:Return"};
+                          "window.faked = document.activeElement === l;</script>")
+            << QStringList{"ran:faked", "key:Return"};
     }
     void scriptsCannotOpenTheTerminalOrThePlugin()
     {
