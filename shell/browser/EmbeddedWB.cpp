@@ -112,10 +112,10 @@ function linkOf(n) {
 
 // The page's document notes, in the program's own world, which element the
 // user's own input gave the focus: the one the user's Tab or Shift+Tab
-// moves to, or the element the user presses on or inside. Only the
-// engine's own input events are trusted; the first focus change after one
-// is taken, and none after the event's task has run. Focus that a script
-// gives, at load or on a timer, is not the user's.
+// moves to, or the link the user presses on. Only the engine's own input
+// events are trusted; the first focus change after one is taken, and none
+// after the event's task has run. Focus that a script gives, at load or on
+// a timer, is not the user's.
 //
 // The notes are listeners on the window, and the page's document.open()
 // takes every listener off its window, those of this world too: what
@@ -141,13 +141,12 @@ const char userFocusScript[] = R"(
     function onPress(e) {
         if (!e.isTrusted)
             return;
-        input.pressed = e.composedPath()[0];
+        input.pressed = e.target;
         setTimeout(function() { input.pressed = null; }, 0);
     }
     function onFocus(e) {
-        var t = e.composedPath()[0], byPress = false;
-        for (var n = input.pressed; n && !byPress; n = parentOf(n))
-            byPress = n === t;
+        var t = e.target;
+        var byPress = input.pressed && t.contains && t.contains(input.pressed);
         input.focused = input.tab || byPress ? t : null;
         input.tab = false;
         input.pressed = null;
@@ -174,7 +173,6 @@ const char userFocusScript[] = R"(
         listen();
         return false;
     };
-    input.parentOf = parentOf;
     input.linkOf = linkOf;
     listen();
     window.brevantInput = input;
@@ -218,16 +216,14 @@ QString linkAtScript(const QPointF& point)
         .arg(point.y());
 }
 
-// The focused link (inside open shadow trees too), when the user's own
-// input focused it and the notes that say so still hold; empty otherwise.
+// The focused link, when the user's own input focused it and the notes
+// that say so still hold; empty otherwise.
 const char focusedLinkScript[] = R"(
 (function() {
     var input = window.brevantInput;
     if (!input || !input.current())
         return '';
     var a = document.activeElement;
-    while (a && a.shadowRoot && a.shadowRoot.activeElement)
-        a = a.shadowRoot.activeElement;
     if (!a || a !== input.focused)
         return '';
     return input.linkOf(a);
