@@ -82,59 +82,154 @@ public:
     }
 };
 
-// The page's document notes, in a world of the program's own that the
-// page's scripts cannot see or change, which element the user's own input
-// gave the focus: the one the user's Tab or Shift+Tab moves to, or the
-// link the user presses on. Only the engine's own input events are trusted;
-// the first focus change after one is taken, and none after the event's
-// task has run. Focus that a script gives, at load or on a timer, is not
-// the user's.
+// Functions the scripts below share, run in a world of the program's own
+// where the page's scripts cannot see or replace anything.
+//  parentOf: a node's parent as the page is drawn: a node given to a slot
+//   goes to that slot, the top of a shadow tree to its host.
+//  linkOf: the address an element follows as a link (an HTML link or area
+//   with an address, or an SVG link, whose address is an animated string
+//   resolved against the document), empty for every other element.
+const char linkFunctions[] = R"(
+function parentOf(n) {
+    if (n.assignedSlot)
+        return n.assignedSlot;
+    var p = n.parentNode;
+    return p instanceof ShadowRoot ? p.host : p;
+}
+function linkOf(n) {
+    if (n instanceof HTMLAnchorElement || n instanceof HTMLAreaElement)
+        return n.hasAttribute('href') ? String(n.href) : '';
+    if (n instanceof SVGAElement) {
+        if (!n.hasAttribute('href') &&
+            !n.hasAttributeNS('http://www.w3.org/1999/xlink', 'href'))
+            return '';
+        try {
+            return new URL(n.href.animVal, document.baseURI).href;
+        } catch (e) {
+            return '';
+        }
+    }
+    return '';
+}
+)";
+
+// The page's document notes, in the program's own world, which element the
+// user's own input gave the focus: the one the user's Tab or Shift+Tab
+// moves to, or the link the user presses on. Only the engine's own input
+// events are trusted; the first focus change after one is taken, and none
+// after the event's task has run. Focus that a script gives, at load or on
+// a timer, is not the user's.
+//
+// The notes are listeners on the window, and the page's document.open()
+// takes every listener off its window, those of this world too: what
+// happens afterwards goes unnoted, and the note of the user's last focus
+// would still stand. So every query first proves that the listeners are
+// still there, with an event whose name the page cannot know; when they
+// are gone, the notes count for nothing and are taken again from then on.
 const char userFocusScript[] = R"(
 (function() {
     if (window.brevantInput)
         return;
+    %1
     var input = { tab: false, pressed: null, focused: null };
-    window.brevantInput = input;
-    addEventListener('keydown', function(e) {
+    var probe = 'brevant-' + Array.prototype.join.call(
+        crypto.getRandomValues(new Uint32Array(4)), '-');
+    var answered = false;
+    function onKey(e) {
         if (!e.isTrusted || e.key !== 'Tab')
             return;
         input.tab = true;
         setTimeout(function() { input.tab = false; }, 0);
-    }, true);
-    addEventListener('mousedown', function(e) {
+    }
+    function onPress(e) {
         if (!e.isTrusted)
             return;
         input.pressed = e.target;
         setTimeout(function() { input.pressed = null; }, 0);
-    }, true);
-    addEventListener('focusin', function(e) {
+    }
+    function onFocus(e) {
         var t = e.target;
         var byPress = input.pressed && t.contains && t.contains(input.pressed);
         input.focused = input.tab || byPress ? t : null;
         input.tab = false;
         input.pressed = null;
-    }, true);
+    }
+    function onProbe(e) {
+        answered = true;
+        e.stopImmediatePropagation();
+    }
+    function listen() {
+        input.tab = false;
+        input.pressed = null;
+        input.focused = null;
+        addEventListener('keydown', onKey, true);
+        addEventListener('mousedown', onPress, true);
+        addEventListener('focusin', onFocus, true);
+        addEventListener(probe, onProbe, true);
+    }
+    // Whether the notes still hold; when not, they are begun again.
+    input.current = function() {
+        answered = false;
+        dispatchEvent(new Event(probe));
+        if (answered)
+            return true;
+        listen();
+        return false;
+    };
+    input.linkOf = linkOf;
+    listen();
+    window.brevantInput = input;
 })();
 )";
 
-// The link under a point of the page (in CSS pixels), empty for none.
+QString userFocusSource()
+{
+    return QString::fromLatin1(userFocusScript).arg(QString::fromLatin1(linkFunctions));
+}
+
+// The link under a point of the page (in CSS pixels), inside open shadow
+// trees too, empty for none. The notes of the user's focus are made
+// current first, so that they note this press.
 QString linkAtScript(const QPointF& point)
 {
-    return QStringLiteral("(function(x, y) {"
-                          " var e = document.elementFromPoint(x, y);"
-                          " var l = e && e.closest ? e.closest('a[href], area[href]') : null;"
-                          " return l ? String(l.href) : ''; })(%1, %2)")
+    return QStringLiteral(R"(
+(function(x, y) {
+    %1
+    if (window.brevantInput)
+        window.brevantInput.current();
+    var e = document.elementFromPoint(x, y);
+    for (var depth = 0; e && e.shadowRoot; ++depth) {
+        var inner = e.shadowRoot.elementFromPoint(x, y);
+        if (!inner || inner === e)
+            break;
+        if (depth > 1000)
+            return '';
+        e = inner;
+    }
+    for (var n = e; n; n = parentOf(n)) {
+        var link = linkOf(n);
+        if (link)
+            return link;
+    }
+    return '';
+})(%2, %3)
+)")
+        .arg(QString::fromLatin1(linkFunctions))
         .arg(point.x())
         .arg(point.y());
 }
 
-// The focused link, when the user's own input focused it; empty otherwise.
+// The focused link, when the user's own input focused it and the notes
+// that say so still hold; empty otherwise.
 const char focusedLinkScript[] = R"(
 (function() {
-    var input = window.brevantInput, a = document.activeElement;
-    if (!input || !a || a !== input.focused || !a.matches || !a.matches('a[href], area[href]'))
+    var input = window.brevantInput;
+    if (!input || !input.current())
         return '';
-    return String(a.href);
+    var a = document.activeElement;
+    if (!a || a !== input.focused)
+        return '';
+    return input.linkOf(a);
 })()
 )";
 
@@ -506,7 +601,7 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
     focusNotes.setInjectionPoint(QWebEngineScript::DocumentCreation);
     focusNotes.setWorldId(QWebEngineScript::ApplicationWorld);
     focusNotes.setRunsOnSubFrames(false);
-    focusNotes.setSourceCode(QString::fromLatin1(userFocusScript));
+    focusNotes.setSourceCode(userFocusSource());
     page_->scripts().insert(focusNotes);
     clock_.start();
     answerTimer_ = new QTimer(this);
@@ -592,6 +687,11 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
                 if (request->state() == QWebEngineDownloadRequest::DownloadRequested)
                     request->accept();
             });
+    // A page opens a window only on the user's input: a link with a target
+    // that the user clicks, or its script while it handles the user's
+    // click. Without input the engine refuses the window itself and never
+    // asks createWindow.
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     ApplyDownloadOptions();
 }
 

@@ -89,7 +89,7 @@ class TestPageScripts : public QObject
 
     // Waits until the pipeline has seen an address that begins with
     // `target`, then long enough for a connection that would follow it.
-    bool attempted(QString target)
+    bool attempted(QString target, int timeout = 20000)
     {
         // A form sent by GET puts its query before the fragment.
         target = target.section(u'#', 0, 0);
@@ -100,7 +100,7 @@ class TestPageScripts : public QObject
                         return true;
                 return false;
             },
-            20000);
+            timeout);
         QTest::qWait(300);
         return seen;
     }
@@ -120,6 +120,22 @@ class TestPageScripts : public QObject
         QTRY_VERIFY(terminals().isEmpty());
     }
 
+    // Closes the browser windows that the page opened beside the test's.
+    void closeOpenedWindows()
+    {
+        const auto opened = [this] {
+            QList<TForm*> found;
+            for (TForm* form : h_.main->MDIChildren())
+                if (form->objectName() == QLatin1String("F_Browser") && form != window_->Form())
+                    found << form;
+            return found;
+        };
+        for (TForm* form : opened())
+            form->close();
+        QTRY_VERIFY(opened().isEmpty());
+        h_.main->ActivateChildTab(window_);
+    }
+
     // Types an address into the window's address box as the keyboard does:
     // the keys go to the box, which has the focus, and end with `enter`.
     void typeInAddressBox(TF_Browser* window, const QString& address, Qt::Key enter,
@@ -137,11 +153,16 @@ class TestPageScripts : public QObject
     // The centre of element `id` in the view's coordinates.
     QPoint centreOf(const QString& id)
     {
+        return centreOfElement(QStringLiteral("document.getElementById('%1')").arg(id));
+    }
+    // The centre of the element that the expression `element` gives.
+    QPoint centreOfElement(const QString& element)
+    {
         const QVariantList r =
-            script(QStringLiteral("(function(){var b=document.getElementById('%1')"
+            script(QStringLiteral("(function(){var b=(%1)"
                                   ".getBoundingClientRect();return [b.left+b.width/2,"
                                   "b.top+b.height/2];})()")
-                       .arg(id))
+                       .arg(element))
                 .toList();
         if (r.size() != 2)
             return {};
@@ -175,7 +196,10 @@ private slots:
         // What the user does, in order: "press:ID" clicks element ID,
         // "key:Space", "key:Return" or "key:Tab" presses that key,
         // "reported" waits until the engine reports the focus the page gave
-        // its link, "focused:ID" until element ID has the focus.
+        // its link, "focused:ID" until element ID has the focus, "ran:NAME"
+        // until the page's script has set window.NAME to true. The address
+        // then reaches the pipeline, which refuses it; with "unoffered" the
+        // engine itself refuses the page's request and no pipeline sees it.
         QTest::addColumn<QStringList>("userInput");
         QTest::newRow("location") << QByteArray("<script>location.href = 'TARGET';</script>")
                                   << QStringList();
@@ -184,7 +208,12 @@ private slots:
                           "<script>document.getElementById('l').click();</script>")
             << QStringList();
         QTest::newRow("window.open")
-            << QByteArray("<script>window.open('TARGET');</script>") << QStringList();
+            << QByteArray("<script>window.open('TARGET'); window.asked = true;</script>")
+            << QStringList{"ran:asked", "unoffered"};
+        QTest::newRow("window.open on the user's click")
+            << QByteArray("<p id='p' style='font-size:40px'>click here</p><script>"
+                          "document.onclick = function() { window.open('TARGET'); };</script>")
+            << QStringList{"press:p"};
         QTest::newRow("form submitted by script")
             << QByteArray("<form id='f' method='get' action='TARGET'></form>"
                           "<script>document.getElementById('f').submit();</script>")
@@ -255,6 +284,49 @@ private slots:
                           "document.onkeyup = function() { setTimeout(function() {"
                           " document.getElementById('l').focus(); }, 0); };</script>")
             << QStringList{"key:Tab", "focused:l", "key:Return"};
+        // The user's click focuses an ordinary link; the page then rewrites
+        // its document (which takes every listener off the window), puts
+        // that same element back as a barely visible link to the address,
+        // gives it the focus, and the user presses Enter.
+        QTest::newRow("document.open, then script focus, then Enter")
+            << QByteArray("<a id='a' href='#' style='font-size:40px'>click here</a><script>"
+                          "var a = document.getElementById('a');"
+                          "a.onclick = function(e) { e.preventDefault(); setTimeout(function() {"
+                          " document.open(); document.write('<p>rewritten</p>');"
+                          " document.close(); a.href = 'TARGET'; a.style.opacity = '0.02';"
+                          " document.body.appendChild(a); a.focus();"
+                          " window.rewritten = document.activeElement === a; }, 0); };</script>")
+            << QStringList{"press:a", "ran:rewritten", "key:Return"};
+        // The same with the document of a frame, whose link goes to the top.
+        QTest::newRow("document.write in a frame, then script focus, then Enter")
+            << QByteArray("<a id='a' href='#' style='font-size:40px'>click here</a>"
+                          "<iframe id='f'></iframe><script>"
+                          "document.getElementById('a').onclick = function(e) {"
+                          " e.preventDefault(); setTimeout(function() {"
+                          " var d = document.getElementById('f').contentDocument; d.open();"
+                          " d.write(\"<a id='l' href='TARGET' target='_top'>l</a>\");"
+                          " d.close(); d.getElementById('l').focus();"
+                          " window.framed = d.activeElement === d.getElementById('l'); }, 0);"
+                          " };</script>")
+            << QStringList{"press:a", "ran:framed", "key:Return"};
+        // The page replaces the functions that register listeners, calls
+        // whatever registered them with made-up trusted events, and leaves
+        // a note of its own where the program keeps its notes.
+        QTest::newRow("replaced addEventListener, then script focus, then Enter")
+            << QByteArray("<a id='l' href='TARGET'>l</a><script>"
+                          "var l = document.getElementById('l'), heard = [];"
+                          "EventTarget.prototype.addEventListener = window.addEventListener ="
+                          " function(type, f) { heard.push([type, f]); };"
+                          "window.brevantInput = { tab: true, pressed: l, focused: l,"
+                          " current: function() { return true; },"
+                          " linkOf: function() { return l.href; } };"
+                          "function fake(type) { heard.forEach(function(h) {"
+                          " if (h[0] === type) try { h[1].call(window, { type: type,"
+                          " isTrusted: true, key: 'Tab', target: l,"
+                          " composedPath: function() { return [l]; } }); } catch (e) {} }); }"
+                          "fake('keydown'); fake('mousedown'); l.focus(); fake('focusin');"
+                          "window.faked = document.activeElement === l;</script>")
+            << QStringList{"ran:faked", "key:Return"};
     }
     void scriptsCannotOpenTheTerminalOrThePlugin()
     {
@@ -275,7 +347,11 @@ private slots:
                 script(QStringLiteral("document.activeElement.blur();"));
             for (const QString& input : std::as_const(userInput)) {
                 const QString what = input.section(u':', 1);
-                if (input == QLatin1String("reported")) {
+                if (input == QLatin1String("unoffered")) {
+                    continue;
+                } else if (input.startsWith(QLatin1String("ran:"))) {
+                    QTRY_VERIFY(script(QStringLiteral("window.%1 === true").arg(what)).toBool());
+                } else if (input == QLatin1String("reported")) {
                     QTRY_VERIFY(
                         std::any_of(reported.cbegin(), reported.cend(), [&](const auto& args) {
                             return args.at(0).toString().startsWith(target.section(u':', 0, 0));
@@ -294,9 +370,15 @@ private slots:
                     QTest::mouseClick(viewInput(), Qt::LeftButton, {}, at);
                 }
             }
-            QVERIFY2(attempted(target), qPrintable(offered_.join(u' ')));
+            if (userInput.contains(QLatin1String("unoffered"))) {
+                QTest::qWait(1000);
+                QVERIFY2(!attempted(target, 0), qPrintable(offered_.join(u' ')));
+            } else {
+                QVERIFY2(attempted(target), qPrintable(offered_.join(u' ')));
+            }
             QCOMPARE(telnetPeers_.size(), 0);
             QCOMPARE(ircPeers_.size(), 0);
+            closeOpenedWindows();
         }
     }
 
@@ -366,6 +448,59 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(telnetPeers_.size(), before + 1, 20000);
             closeTerminals();
         }
+    }
+
+    // A real click on a visible telnet link drawn inside a shadow tree, or
+    // on an SVG link, opens the terminal.
+    void theUsersClickOnAShadowOrSvgLinkOpensTheTerminal_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("element"); // the element the user clicks
+        QTest::newRow("link in a shadow root")
+            << QByteArray("<div id='h'></div><script>"
+                          "document.getElementById('h').attachShadow({mode: 'open'}).innerHTML ="
+                          " \"<p><a id='t' href='TARGET'>terminal</a></p>\";</script>")
+            << QStringLiteral("document.getElementById('h').shadowRoot.getElementById('t')");
+        QTest::newRow("text slotted into a link in a shadow root")
+            << QByteArray("<div id='h'><span id='s'>terminal</span></div><script>"
+                          "document.getElementById('h').attachShadow({mode: 'open'}).innerHTML ="
+                          " \"<a href='TARGET'><slot></slot></a>\";</script>")
+            << QStringLiteral("document.getElementById('s')");
+        QTest::newRow("link in a shadow root inside a shadow root")
+            << QByteArray("<div id='h'></div><script>"
+                          "var inner = document.createElement('div');"
+                          "document.getElementById('h').attachShadow({mode: 'open'})"
+                          ".appendChild(inner);"
+                          "inner.attachShadow({mode: 'open'}).innerHTML ="
+                          " \"<a id='t' href='TARGET'>terminal</a>\";</script>")
+            << QStringLiteral("document.getElementById('h').shadowRoot.firstChild"
+                              ".shadowRoot.getElementById('t')");
+        QTest::newRow("SVG link")
+            << QByteArray("<svg width='300' height='80'><a id='t' href='TARGET'>"
+                          "<rect width='300' height='80' fill='#88f'/></a></svg>")
+            << QStringLiteral("document.getElementById('t')");
+        QTest::newRow("SVG link by xlink:href")
+            << QByteArray("<svg width='300' height='80'><a id='t' xlink:href='TARGET'>"
+                          "<rect width='300' height='80' fill='#88f'/></a></svg>")
+            << QStringLiteral("document.getElementById('t')");
+    }
+    void theUsersClickOnAShadowOrSvgLinkOpensTheTerminal()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, element);
+        const QByteArray path =
+            "/drawn-" + QByteArray(QTest::currentDataTag()).replace(' ', '-') + ".html";
+        body.replace("TARGET", telnetTarget().toUtf8());
+        http_.addPage(path, "<html><head><title>" + path +
+                                "</title></head><body style='font-size:40px'>" + body +
+                                "</body></html>");
+        QVERIFY(load(path));
+        const QPoint link = centreOfElement(element);
+        QVERIFY(!link.isNull());
+        const qsizetype before = telnetPeers_.size();
+        QTest::mouseClick(viewInput(), Qt::LeftButton, {}, link);
+        QTRY_COMPARE_WITH_TIMEOUT(telnetPeers_.size(), before + 1, 20000);
+        closeTerminals();
     }
 
     // Enter and the keypad's Enter in the address box go where the Go

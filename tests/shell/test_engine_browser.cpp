@@ -191,6 +191,87 @@ private slots:
         window->CloseWindow();
     }
 
+    // The user's click on element `id` of the control's page: real mouse
+    // input to the widget inside the view that takes it.
+    static void clickOn(TEmbeddedWB* control, const QString& id)
+    {
+        QVariantList centre;
+        bool finished = false;
+        control->Page()->runJavaScript(
+            QStringLiteral("(function(){var b=document.getElementById('%1')"
+                           ".getBoundingClientRect();return [b.left+b.width/2,"
+                           "b.top+b.height/2];})()")
+                .arg(id),
+            [&](const QVariant& v) {
+                centre = v.toList();
+                finished = true;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return finished; }, timeout));
+        QCOMPARE(centre.size(), 2);
+        const double zoom = control->Page()->zoomFactor();
+        QWidget* input =
+            control->View()->focusProxy() ? control->View()->focusProxy() : control->View();
+        QTest::mouseClick(input, Qt::LeftButton, {},
+                          QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
+    }
+
+    // A page opens a window only on the user's input: its script opens
+    // none at load, however many it asks for, and the user's click on a
+    // link with a target, or on an element whose handler opens a window,
+    // opens one browser window, which takes the opener's download options.
+    void aPageOpensWindowsOnlyOnTheUsersInput_data()
+    {
+        QTest::addColumn<QString>("click"); // the element the user clicks; none when empty
+        QTest::addColumn<int>("opened");
+        QTest::newRow("40 window.open at load, no input") << QString() << 0;
+        QTest::newRow("the user's click on a link with a target") << QStringLiteral("blank") << 1;
+        QTest::newRow("window.open in the handler of the user's click")
+            << QStringLiteral("opener") << 1;
+    }
+    void aPageOpensWindowsOnlyOnTheUsersInput()
+    {
+        QFETCH(QString, click);
+        QFETCH(int, opened);
+        http_.addPage("/popups.html",
+                      "<html><head></head><body style='font-size:40px'>"
+                      "<p><a id='blank' href='/two.html' target='_blank'>new window</a></p>"
+                      "<p id='opener'>open a window</p><script>"
+                      "document.getElementById('opener').onclick = function() {"
+                      " window.open('/two.html'); };"
+                      "for (var i = 0; i < 40; ++i) window.open('/three.html');"
+                      "document.title = 'Popups';</script></body></html>");
+        auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
+        QVERIFY(window);
+        window->Form()->showMaximized();
+        auto* control = qobject_cast<TEmbeddedWB*>(window->WB_Document);
+        QVERIFY(control);
+        const TDownloadControlOptions options{DLCTL_DLIMAGES, DLCTL_VIDEOS, DLCTL_PRAGMA_NO_CACHE,
+                                              DLCTL_SILENT};
+        control->SetDownloadOptions(options);
+        QSignalSpy asked(control, &TWebBrowser::NewWindow2);
+        window->Navigate(http_.url("/popups.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->PageTitle, QStringLiteral("Popups"), timeout);
+        if (!click.isEmpty())
+            clickOn(control, click);
+        QTRY_COMPARE_WITH_TIMEOUT(main_->WindowCount(), 1 + opened, timeout);
+        // Long enough for windows that would still come.
+        QTest::qWait(1500);
+        QCOMPARE(main_->WindowCount(), 1 + opened);
+        QCOMPARE(asked.count(), opened);
+        if (opened) {
+            auto* made = dynamic_cast<TF_Browser*>(main_->WindowList.last().data());
+            QVERIFY(made);
+            QVERIFY(made != window);
+            QTRY_COMPARE_WITH_TIMEOUT(made->PageTitle, QStringLiteral("Two"), timeout);
+            QCOMPARE(made->WB_Document->DownloadOptions(), options);
+        }
+        const QList<QPointer<TForm>> forms = main_->WindowList;
+        for (const QPointer<TForm>& form : forms)
+            if (auto* browser = dynamic_cast<TF_Browser*>(form.data()))
+                browser->CloseWindow();
+        QTRY_COMPARE(main_->WindowCount(), 0);
+    }
+
     void addressesForTheTerminalReachThePipelineAsTyped()
     {
         // A window whose pipeline notes each address and keeps the terminal

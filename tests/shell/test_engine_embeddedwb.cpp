@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <memory>
 #include <utility>
@@ -58,6 +59,24 @@ class TestEngineEmbeddedWB : public QObject
         if (!QTest::qWaitFor([&] { return finished; }, loadTimeout))
             qWarning("script did not finish");
         return result;
+    }
+
+    // The user's click on element `id`: real mouse input to the widget
+    // inside the view that takes it.
+    void clickOn(TEmbeddedWB& browser, const QString& id)
+    {
+        const QVariantList centre =
+            script(browser, QStringLiteral("(function(){var b=document.getElementById('%1')"
+                                           ".getBoundingClientRect();return [b.left+b.width/2,"
+                                           "b.top+b.height/2];})()")
+                                .arg(id))
+                .toList();
+        QCOMPARE(centre.size(), 2);
+        const double zoom = browser.Page()->zoomFactor();
+        QWidget* input =
+            browser.View()->focusProxy() ? browser.View()->focusProxy() : browser.View();
+        QTest::mouseClick(input, Qt::LeftButton, {},
+                          QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
     }
 
 private slots:
@@ -259,7 +278,7 @@ private slots:
             opened = makeBrowser();
             *created = opened.get();
         });
-        script(*browser, QStringLiteral("document.getElementById('n').click()"));
+        clickOn(*browser, QStringLiteral("n"));
         QTRY_VERIFY_WITH_TIMEOUT(opened != nullptr, loadTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(opened->LocationName(), QStringLiteral("Test page"), loadTimeout);
         QCOMPARE(browser->LocationName(), QStringLiteral("links"));
@@ -270,7 +289,7 @@ private slots:
         auto browser = makeBrowser();
         QVERIFY(load(*browser, http_.url("/links.html")));
         QSignalSpy asked(browser.get(), &TWebBrowser::NewWindow2);
-        script(*browser, QStringLiteral("document.getElementById('n').click()"));
+        clickOn(*browser, QStringLiteral("n"));
         QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, loadTimeout);
         QCOMPARE(browser->LocationName(), QStringLiteral("links"));
     }
