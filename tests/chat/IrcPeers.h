@@ -362,6 +362,18 @@ public:
     }
     // Everything received, for failure messages.
     QByteArray text() const { return lines.join('\n'); }
+    // Whether `someone` is on the server now, as its answer to ISON says.
+    bool online(const QByteArray& someone)
+    {
+        lines.clear();
+        send("ISON " + someone);
+        if (!waitFor(" 303 "))
+            return false;
+        for (const QByteArray& line : lines)
+            if (line.contains(" 303 "))
+                return line.split(':').last().split(' ').contains(someone);
+        return false;
+    }
 
 private:
     void read()

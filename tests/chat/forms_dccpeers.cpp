@@ -184,16 +184,7 @@ private:
         const QByteArray who = "cut" + prefix.toLatin1();
         IrcClient watch;
         QVERIFY(watch.connect(ngircd_.port, "watch" + prefix.toLatin1()));
-        const auto online = [&](const QByteArray& someone) {
-            watch.lines.clear();
-            watch.send("ISON " + someone);
-            if (!watch.waitFor(" 303 "))
-                return false;
-            for (const QByteArray& line : watch.lines)
-                if (line.contains(" 303 "))
-                    return line.split(':').last().split(' ').contains(someone);
-            return false;
-        };
+        const auto online = [&](const QByteArray& someone) { return watch.online(someone); };
         QVERIFY(askUntil([] {}, [&] { return !online(who); }));
         rename(who);
         QVERIFY2(askUntil([] {}, [&] { return online(who); }), qPrintable(log()));

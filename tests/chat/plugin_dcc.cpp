@@ -289,16 +289,7 @@ private slots:
         // Only the nick that began it resumes it: weechat takes that nick.
         IrcClient watch;
         QVERIFY(watch.connect(ngircd_.port, "watch"));
-        const auto online = [&](const QByteArray& someone) {
-            watch.lines.clear();
-            watch.send("ISON " + someone);
-            if (!watch.waitFor(" 303 "))
-                return false;
-            for (const QByteArray& line : watch.lines)
-                if (line.contains(" 303 "))
-                    return line.split(':').last().split(' ').contains(someone);
-            return false;
-        };
+        const auto online = [&](const QByteArray& someone) { return watch.online(someone); };
         const auto renameWeechat = [&](const QByteArray& nick) {
             QVERIFY(askUntil([] {}, [&] { return !online(nick); }));
             QVERIFY(weechat_->command(QStringLiteral("irc.server.test"),

@@ -13,6 +13,7 @@
 #include "shell/main/Program.h"
 #include "toolkit/Controls.h"
 
+#include "ProgramChild.h"
 #include "TestServices.h"
 
 #include <QAbstractButton>
@@ -175,30 +176,14 @@ private slots:
     {
         QFETCH(QByteArray, dialog);
         QFETCH(int, signal);
-        QTemporaryDir dir;
-        const QString home = dir.filePath(QStringLiteral("home"));
-        const QString registry = dir.filePath(QStringLiteral("registry.reg"));
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/Plugins")));
+        TProgramChild program;
+        QVERIFY(program.Prepare(QStringLiteral("Plugins")));
+        const QString& home = program.home;
         QVERIFY(QFile::copy(qEnvironmentVariable("BREVANT_BIN_DIR") +
                                 QStringLiteral("/Plugins/Zentrel.so"),
                             home + QStringLiteral("/Plugins/Zentrel.so")));
-        qputenv("BREVANT_REGISTRY", registry.toUtf8());
-        {
-            TRegistry reg;
-            QVERIFY(OpenSettingsKey(reg));
-            reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-            reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
-        }
-
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BREVANT_HOME"), home);
-        env.insert(QStringLiteral("BREVANT_REGISTRY"), registry);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(childFlag), QString::fromLatin1(dialog)});
+        QProcess& child = program.process;
+        program.Start({QString::fromLatin1(childFlag), QString::fromLatin1(dialog)});
         QVERIFY(child.waitForStarted(20000));
         QByteArray out;
         QVERIFY(QTest::qWaitFor(

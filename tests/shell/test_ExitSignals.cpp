@@ -10,6 +10,7 @@
 #include "shell/main/FrmMain.h"
 #include "shell/main/Program.h"
 
+#include "ProgramChild.h"
 #include "TestServices.h"
 
 #include <QApplication>
@@ -84,29 +85,14 @@ private slots:
     {
         QFETCH(int, signal);
         QFETCH(bool, withDialog);
-        QTemporaryDir dir;
-        const QString home = dir.filePath(QStringLiteral("home"));
-        const QString registry = dir.filePath(QStringLiteral("registry.reg"));
-        QVERIFY(QDir().mkpath(home));
-        qputenv("BREVANT_REGISTRY", registry.toUtf8());
-        {
-            TRegistry reg;
-            QVERIFY(OpenSettingsKey(reg));
-            reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-            reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
-        }
-
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BREVANT_HOME"), home);
-        env.insert(QStringLiteral("BREVANT_REGISTRY"), registry);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
+        TProgramChild program;
+        QVERIFY(program.Prepare());
+        const QString& home = program.home;
+        QProcess& child = program.process;
         QStringList args{QString::fromLatin1(childFlag)};
         if (withDialog)
             args << QStringLiteral("dialog");
-        child.start(QCoreApplication::applicationFilePath(), args);
+        program.Start(args);
         QVERIFY(child.waitForStarted(20000));
         QByteArray out;
         QVERIFY(QTest::qWaitFor(
