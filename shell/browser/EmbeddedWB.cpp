@@ -455,6 +455,8 @@ protected:
 private:
     template <typename F> auto underCommand(F&& dialog) -> decltype(dialog())
     {
+        if (TEmbeddedWB::pageDialogsAnswered())
+            return decltype(dialog())(); // no files, false, or nothing
         if (!owner_)
             return dialog();
         const TEmbeddedWB::TModalCommand command(owner_);
@@ -660,7 +662,12 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
                 if (TDownload::Resume(request) || request->page() != page_)
                     return;
                 if (!request->isSavePageDownload()) {
-                    // A file the page offers: the user says where it goes.
+                    // A file the page offers: the user says where it goes,
+                    // unless the program is ending.
+                    if (pageDialogsAnswered()) {
+                        request->cancel();
+                        return;
+                    }
                     QPointer<TEmbeddedWB> self(this);
                     TDownload* download = [&] {
                         const TModalCommand command(this);
@@ -882,6 +889,17 @@ int& TEmbeddedWB::runningPrints()
 {
     static int prints = 0;
     return prints;
+}
+
+bool& TEmbeddedWB::pageDialogsAnswered()
+{
+    static bool answered = false;
+    return answered;
+}
+
+void TEmbeddedWB::AnswerPageDialogs()
+{
+    pageDialogsAnswered() = true;
 }
 
 bool TEmbeddedWB::WaitForPrints(int timeoutMs)

@@ -113,6 +113,10 @@ public:
     // Runs the loop, the user's input kept back, until every print has
     // ended or `timeoutMs` has passed; returns whether they all ended.
     static bool WaitForPrints(int timeoutMs);
+    // From the program's end on, nobody is left to answer a page: the
+    // engine's file chooser, alert, confirm and prompt boxes of every page
+    // are answered at once as if cancelled instead of being shown.
+    static void AnswerPageDialogs();
 
     // The names of the desktop shell's DDE conversation, read again by
     // every control made; the conversation itself stays off (EnableDDE).
@@ -136,6 +140,7 @@ private:
     void printInto(QPrinter* printer);
     // Prints of all controls that the engine has not finished.
     static int& runningPrints();
+    static bool& pageDialogsAnswered();
     void watchKeys(QObject* widget);
     // The user's input on its way to the page. Returns whether the control
     // keeps the event back for now.

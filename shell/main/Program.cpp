@@ -49,10 +49,14 @@ int RunProgram(QApplication& app, TMainServices& services)
                      [main] { main->EndWithoutDialog(); });
     int result = 0;
     if (signalled) {
+        TEmbeddedWB::AnswerPageDialogs();
         main->EndWithoutDialog();
     } else {
         main->show();
         result = app.exec();
+        // The program ends: a page that asks something from here on is
+        // answered at once, and the end waits for no one's answer.
+        TEmbeddedWB::AnswerPageDialogs();
         main->RunPendingEnd();
     }
     // The data is saved. A print still running is finished before its

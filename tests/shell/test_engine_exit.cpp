@@ -2,9 +2,11 @@
 // window's page has asked to close the window and the close waits for one
 // of the window's dialogs or for its print: the dialog's loop ends, the
 // exit's saves run, a print is finished, and the window goes with the main
-// window, with nothing reaching a window that is being freed. The test starts itself again as
-// the program (the real main block, main window and engine), brings the
-// window to that point as a user and the page would, and ends it there.
+// window, with nothing reaching a window that is being freed; a page that
+// asks the user something once the program ends is answered at once. The
+// test starts itself again as the program (the real main block, main
+// window and engine), brings the window to that point as a user and the
+// page would, and ends it there.
 #include "EngineTestMain.h"
 #include "LoopbackHttp.h"
 
@@ -40,9 +42,9 @@ namespace {
 
 const char childFlag[] = "--engine-exit-child";
 
-void say(const char* line)
+void say(const QByteArray& line)
 {
-    std::printf("%s\n", line);
+    std::printf("%s\n", line.constData());
     std::fflush(stdout);
 }
 
@@ -67,6 +69,7 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
     LoopbackHttp http;
     http.addPage("/alerting.html", "<html><head><title>Alerting</title></head><body>"
                                    "<script>alert('Hello')</script></body></html>");
+    http.addPage("/plain.html", "<html><head><title>Plain</title></head><body>Plain</body></html>");
     http.addPage("/chooser.html",
                  "<html><head><title>Chooser</title></head><body style='margin:0'>"
                  "<input type='file' id='f' style='position:fixed;left:0;top:0;"
@@ -78,13 +81,30 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
         long_ += "<p>A paragraph of the long page, printed on many sheets.</p>";
     http.addPage("/long.html", long_ + "</body></html>");
 
-    TTestServices services;
-    services.Load = [](TF_Main&) {};
-    services.Unload = [] { say("plug-ins stopped"); };
-
     TF_Main* main = nullptr;
     TF_Browser* window = nullptr;
     TEmbeddedWB* control = nullptr;
+    // "late confirm": a second window's page asks the user something once
+    // the program is ending.
+    TEmbeddedWB* other = nullptr;
+
+    TTestServices services;
+    services.Load = [](TF_Main&) {};
+    services.Unload = [&] {
+        say("plug-ins stopped");
+        if (!other)
+            return;
+        QEventLoop loop;
+        QByteArray answer = "none";
+        other->Page()->runJavaScript(QStringLiteral("confirm('Stay?') ? 'yes' : 'no'"),
+                                     [&](const QVariant& value) {
+                                         answer = value.toString().toLatin1();
+                                         loop.quit();
+                                     });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        say("the late confirm: " + answer);
+    };
     bool closeAsked = false;
     const auto end = [&] {
         say("ready");
@@ -124,7 +144,10 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
               << Step{[&] { return modal<QMessageBox>() != nullptr; },
                       [&] { emit control->Page()->windowCloseRequested(); }}
               << Step{[&] { return closeAsked; }, end};
-    } else { // print
+    } else { // print, painting, late confirm
+        if (scenario == "late confirm")
+            steps << Step{{}, [&] { openWindow("/plain.html"); }}
+                  << Step{[&] { return window->DocumentDone; }, [&] { other = control; }};
         steps << Step{{}, [&] { openWindow("/long.html"); }}
               << Step{[&] { return window->DocumentDone; },
                       [&] {
@@ -192,6 +215,7 @@ private slots:
         QTest::newRow("SIGTERM while printing") << QByteArray("print") << false;
         QTest::newRow("the exit command while printing") << QByteArray("print") << true;
         QTest::newRow("SIGTERM while the pages are painted") << QByteArray("painting") << false;
+        QTest::newRow("a page asks once the program ends") << QByteArray("late confirm") << false;
     }
     void theDialogEndsAndTheSavesRun()
     {
@@ -227,13 +251,17 @@ private slots:
                      both.constData());
             QVERIFY(QFileInfo(home + QStringLiteral("/printed.pdf")).size() > 0);
         }
+        // Nobody is left to answer: the page is answered at once, as if
+        // cancelled.
+        if (scenario == "late confirm")
+            QVERIFY2(out.contains("the late confirm: no\n"), both.constData());
         QVERIFY2(out.endsWith("ended 0\n"), both.constData());
         QCOMPARE(child.exitCode(), 0);
-        // The exit's saves ran: the history holds the page the window showed.
+        // The exit's saves ran: the history holds the pages the windows showed.
         const QStringList history = LineFile::read(home + QStringLiteral("/brevanturl.dat")).lines;
-        QCOMPARE(history.size(), 1);
-        QVERIFY2(history.first().startsWith(QLatin1String("http://127.0.0.1:")),
-                 qPrintable(history.first()));
+        QCOMPARE(history.size(), scenario == "late confirm" ? 2 : 1);
+        for (const QString& page : history)
+            QVERIFY2(page.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(page));
     }
 };
 
