@@ -204,6 +204,11 @@ QString DownloadRenameFailure()
     return QStringLiteral("เปลี่ยนชื่อแฟ้มที่ได้รับไม่ได้");
 }
 
+QString DownloadUnaskedFailure()
+{
+    return QStringLiteral("เว็บเพจขอดาวน์โหลดซ้ำเองโดยผู้ใช้ไม่ได้สั่ง");
+}
+
 void SetDownloadChooser(TDownloadChooser theChooser)
 {
     chooser() = std::move(theChooser);

@@ -36,6 +36,9 @@ QString DownloadFailureReason(int interruptReason);
 // The failure reason of a download that was complete but could not take its
 // name.
 QString DownloadRenameFailure();
+// The failure reason of a file the page offered on its own once more,
+// without the user's input since its last one.
+QString DownloadUnaskedFailure();
 
 // Asks where to save a download: given the window to ask over, the folder
 // to start in and the offered (safe) name, the path chosen, empty when the

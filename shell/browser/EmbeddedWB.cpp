@@ -45,6 +45,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 constexpr double zoomFactors[] = {0.6, 0.8, 1.0, 1.2, 1.5};
@@ -455,16 +457,85 @@ protected:
 private:
     template <typename F> auto underCommand(F&& dialog) -> decltype(dialog())
     {
-        if (TEmbeddedWB::pageDialogsAnswered())
+        // At the program's end, and for a page whose control has gone,
+        // nobody is there to answer.
+        if (TEmbeddedWB::pageDialogsAnswered() || !owner_)
             return decltype(dialog())(); // no files, false, or nothing
-        if (!owner_)
-            return dialog();
         const TEmbeddedWB::TModalCommand command(owner_);
         return dialog();
     }
 
     QPointer<TEmbeddedWB> owner_;
 };
+
+namespace {
+
+// The pages of controls that have gone, kept for a while: a download that a
+// page started may still be on its way, and when the server answers, the
+// engine cannot tell whose download it offers if the page has been freed
+// (asking the request for its page then crashes). Stopped and frozen, a
+// kept page does nothing; the pages still kept when the application goes
+// are freed before the engine.
+constexpr int retiredPageLife = 120000;
+
+struct TRetiredPage
+{
+    int serial;
+    QWebEnginePage* page;
+    QObject* interceptor;
+};
+
+QList<TRetiredPage>& retiredPages()
+{
+    static QList<TRetiredPage> pages;
+    return pages;
+}
+
+void freeRetiredPage(int serial)
+{
+    QList<TRetiredPage>& pages = retiredPages();
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (pages[i].serial != serial)
+            continue;
+        const TRetiredPage retired = pages.takeAt(i);
+        // The page goes before its interceptor.
+        delete retired.page;
+        delete retired.interceptor;
+        return;
+    }
+}
+
+void freeRetiredPages()
+{
+    while (!retiredPages().isEmpty())
+        freeRetiredPage(retiredPages().constFirst().serial);
+}
+
+void retirePage(QWebEnginePage* page, QObject* interceptor)
+{
+    // Registered after the engine's own clean-up, so run before it.
+    static const bool freedAtExit = [] {
+        qAddPostRoutine(freeRetiredPages);
+        return true;
+    }();
+    Q_UNUSED(freedAtExit)
+    if (page->url().isEmpty()) {
+        // It never loaded anything, and so started no download.
+        delete page;
+        delete interceptor;
+        return;
+    }
+    static int serials = 0;
+    const int serial = ++serials;
+    page->setParent(nullptr);
+    interceptor->setParent(nullptr);
+    page->triggerAction(QWebEnginePage::Stop);
+    page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    retiredPages().append({serial, page, interceptor});
+    QTimer::singleShot(retiredPageLife, qApp, [serial] { freeRetiredPage(serial); });
+}
+
+} // namespace
 
 // Adds the no-cache headers to every request of one page.
 class TPageRequestInterceptor : public QWebEngineUrlRequestInterceptor
@@ -668,6 +739,15 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent) : TWebBrowser(parent)
                         request->cancel();
                         return;
                     }
+                    // A page offers one file on its own; one more needs the
+                    // user's input first, so that a page cannot bury the
+                    // user in save dialogs.
+                    if (!std::exchange(mayOfferFile_, false)) {
+                        const QString name = SafeDownloadName(request->downloadFileName());
+                        request->cancel();
+                        emit StatusTextChange(DownloadFailedText(name, DownloadUnaskedFailure()));
+                        return;
+                    }
                     QPointer<TEmbeddedWB> self(this);
                     TDownload* download = [&] {
                         const TModalCommand command(this);
@@ -715,8 +795,7 @@ TEmbeddedWB::~TEmbeddedWB()
         delete findDialog_;
     // The view goes before its page, and the page before its interceptor.
     delete view_;
-    delete page_;
-    delete interceptor_;
+    retirePage(page_, interceptor_);
 }
 
 QWebEnginePage* TEmbeddedWB::Page() const
@@ -747,6 +826,7 @@ void TEmbeddedWB::Navigate(const QString& url)
     // The program's own navigation: no link the user chose in the page
     // before it follows after it.
     choice_.Clear();
+    mayOfferFile_ = true;
     // The pipeline sees the address as it will be loaded.
     const QString address = TypedAddress(url);
     bool cancel = false;
@@ -789,6 +869,9 @@ QWebEnginePage* TEmbeddedWB::pageCreateWindow()
     auto* browser = qobject_cast<TEmbeddedWB*>(created);
     if (cancel || !browser)
         return nullptr;
+    // The engine asks for a window only on the user's input: what the new
+    // page offers is the user's download.
+    browser->mayOfferFile_ = true;
     return browser->page_;
 }
 
@@ -809,16 +892,19 @@ void TEmbeddedWB::updateCommandStates()
 
 void TEmbeddedWB::GoBack()
 {
+    mayOfferFile_ = true;
     page_->history()->back();
 }
 
 void TEmbeddedWB::GoForward()
 {
+    mayOfferFile_ = true;
     page_->history()->forward();
 }
 
 void TEmbeddedWB::Refresh()
 {
+    mayOfferFile_ = true;
     if (DownloadOptions().contains(DLCTL_PRAGMA_NO_CACHE))
         page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
     else
@@ -1113,6 +1199,8 @@ bool TEmbeddedWB::eventFilter(QObject* watched, QEvent* event)
 
 bool TEmbeddedWB::takeInput(QObject* target, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+        mayOfferFile_ = true;
     // Input after a press or Enter that waits for its answer waits too, so
     // that the page gets everything in the order the user gave it.
     if (!held_.empty() || choosesLink(*event)) {

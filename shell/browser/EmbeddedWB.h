@@ -167,6 +167,9 @@ private:
     bool canGoForward_ = false;
     // Loads started by Navigate, whose address BeforeNavigate2 has seen.
     int approvedLoads_ = 0;
+    // The page may offer a file for download: once after the user's press
+    // or key on the page, or a navigation the user asked of the control.
+    bool mayOfferFile_ = false;
     // The link the user's press or Enter chose, and the clock it goes by.
     TUserLinkChoice choice_;
     QElapsedTimer clock_;

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -114,6 +115,30 @@ private slots:
 
     void cleanup() { SetDownloadChooser({}); }
 
+    // A window closes just as its page has started a download (the user
+    // closes it, or the page itself): when the server answers, the engine
+    // offers the download without a page it can name. Another control is
+    // open and sees the offer, and the program stays up.
+    void aDownloadOfAClosedPageIsDropped()
+    {
+        auto other = makeBrowser();
+        chooseIn(freshFolder());
+        for (int ms : {0, 3, 10, 20, 40, 80}) {
+            auto browser = makeBrowser();
+            bool loaded = false;
+            connect(browser.get(), &TWebBrowser::DocumentComplete, this,
+                    [&](const QString&, bool top) { loaded = loaded || top; });
+            browser->Navigate(http_.url("/links.html"));
+            QVERIFY(QTest::qWaitFor([&] { return loaded; }, timeout));
+            browser->Page()->runJavaScript(QStringLiteral(
+                "var a = document.createElement('a'); a.href = '/raw.dat';"
+                " a.download = 'gone.dat'; document.body.appendChild(a); a.click()"));
+            QTest::qWait(ms);
+            browser.reset();
+            QTest::qWait(500);
+        }
+    }
+
     void aLargeFileArrivesWhole()
     {
         auto browser = makeBrowser();
@@ -179,6 +204,40 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("raw data"));
         QCOMPARE(browser->LocationURL(), http_.url("/links.html"));
+    }
+
+    // A page that offers files on its own, without the user's input: the
+    // first after the user's navigation is asked about, and every other is
+    // refused with a line in the status bar until the user's press on the
+    // page lets one more through.
+    void aPageOffersOneFileOnItsOwn()
+    {
+        http_.addPage("/offering.html",
+                      "<html><body style='margin:0'><div style='width:400px;height:300px'></div>"
+                      "<script>function offer() { var a = document.createElement('a');"
+                      " a.href = '/raw.dat'; a.download = 'offered.dat';"
+                      " document.body.appendChild(a); a.click(); }"
+                      " for (var i = 0; i < 20; ++i) offer(); setInterval(offer, 100);"
+                      "</script></body></html>");
+        auto browser = makeBrowser();
+        int asked = 0;
+        chooseIn(freshFolder(), nullptr, &asked);
+        QStringList texts;
+        connect(browser.get(), &TWebBrowser::StatusTextChange, this,
+                [&](const QString& text) { texts << text; });
+        const QString refused =
+            DownloadFailedText(QStringLiteral("offered.dat"), DownloadUnaskedFailure());
+        const auto refusedAtLeast = [&](qsizetype count) {
+            return QTest::qWaitFor([&] { return texts.count(refused) >= count; }, timeout);
+        };
+        browser->Navigate(http_.url("/offering.html"));
+        QVERIFY2(refusedAtLeast(20), qPrintable(texts.join('|')));
+        QCOMPARE(asked, 1);
+        QTest::mouseClick(browser->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(QTest::qWaitFor([&] { return asked == 2; }, timeout));
+        QVERIFY(refusedAtLeast(texts.count(refused) + 10));
+        QCOMPARE(asked, 2);
+        disconnect(browser.get(), &TWebBrowser::StatusTextChange, this, nullptr);
     }
 
     void offeredNamesStayInsideTheFolder_data()
