@@ -473,9 +473,9 @@ namespace {
 // The pages of controls that have gone, kept for a while: a download that a
 // page started may still be on its way, and when the server answers, the
 // engine cannot tell whose download it offers if the page has been freed
-// (asking the request for its page then crashes). Stopped and frozen, a
-// kept page does nothing; the pages still kept when the application goes
-// are freed before the engine.
+// (asking the request for its page then crashes). Stopped, muted and
+// frozen, a kept page does nothing; the pages still kept when the
+// application goes are freed before the engine.
 constexpr int retiredPageLife = 120000;
 
 struct TRetiredPage
@@ -530,6 +530,7 @@ void retirePage(QWebEnginePage* page, QObject* interceptor)
     page->setParent(nullptr);
     interceptor->setParent(nullptr);
     page->triggerAction(QWebEnginePage::Stop);
+    page->setAudioMuted(true);
     page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     retiredPages().append({serial, page, interceptor});
     QTimer::singleShot(retiredPageLife, qApp, [serial] { freeRetiredPage(serial); });

@@ -23,6 +23,7 @@
 #include "ProgramChild.h"
 #include "TestServices.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -126,13 +127,24 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                        },
                        {}}};
     if (scenario == "file chooser") {
+        // The user presses "Choose file", once more should a loaded machine
+        // have shown the page before it takes input.
         steps << Step{{}, [&] { openWindow("/chooser.html"); }}
-              << Step{[&] { return window->PageTitle == QLatin1String("Chooser"); },
-                      [&] {
-                          QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {},
-                                            QPoint(30, 30));
-                      }}
-              << Step{[&] { return modal<QFileDialog>() != nullptr; },
+              << Step{[&] {
+                          return window->PageTitle == QLatin1String("Chooser") &&
+                                 control->View()->isVisible();
+                      },
+                      {}}
+              << Step{[&, clicked = QElapsedTimer()]() mutable {
+                          if (modal<QFileDialog>())
+                              return true;
+                          if (!clicked.isValid() || clicked.hasExpired(3000)) {
+                              clicked.start();
+                              QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {},
+                                                QPoint(30, 30));
+                          }
+                          return false;
+                      },
                       [&] {
                           control->Page()->runJavaScript(QStringLiteral("window.closeNow = true"));
                       }}
