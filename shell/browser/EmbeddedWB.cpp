@@ -794,7 +794,8 @@ TEmbeddedWB::~TEmbeddedWB()
     removeUserAgentEntry(UserAgent());
     if (findDialog_)
         delete findDialog_;
-    // The view goes before its page, and the page before its interceptor.
+    // The view goes now; its page, and the page's interceptor after it,
+    // only once no download of the page can still be offered.
     delete view_;
     retirePage(page_, interceptor_);
 }
