@@ -388,8 +388,10 @@ void TRxCustomRichEdit::insertFromMimeData(const QMimeData* source)
     const int room = RoomFor(c.selectionEnd() - c.selectionStart());
     if (text.size() > room) {
         // What does not fit is left out, as typing past the limit is.
+        QString fitting = text;
+        cutToRoom(fitting, room);
         QTextCursor edit = textCursor();
-        edit.insertText(text.left(room > 0 && text[room - 1].isHighSurrogate() ? room - 1 : room));
+        edit.insertText(fitting);
         setTextCursor(edit);
         return;
     }

@@ -144,9 +144,7 @@ int TRxCustomRichEdit::StreamIn(unsigned flags, const TEditStreamCallback& read,
     // Plain text of the document, cut to what the control may hold.
     const auto putText = [&](QTextCursor& c, const QString& text) {
         QString t = documentText(text);
-        const int room = RoomFor(0);
-        if (t.size() > room)
-            t.truncate(room > 0 && t[room - 1].isHighSurrogate() ? room - 1 : room);
+        cutToRoom(t, RoomFor(0));
         c.insertText(t);
     };
     if (plain) {
@@ -279,8 +277,7 @@ void TRxCustomRichEdit::writeModel(QTextCursor& c, const RxRtf::Document& model,
             for (QChar& ch : text)
                 if (ch == u'\r' || ch == u'\n' || ch == QChar::ParagraphSeparator)
                     ch = QLatin1Char(' ');
-            if (text.size() > room)
-                text.truncate(room > 0 && text[room - 1].isHighSurrogate() ? room - 1 : room);
+            cutToRoom(text, room);
             room -= int(text.size());
             if (!charMadeFrom || !(*charMadeFrom == run.format)) {
                 charFormat = QTextCharFormat();

@@ -301,9 +301,7 @@ QPair<int, int> TRxCustomRichEdit::ReplaceSelection(const QString& text)
         // At a bare caret the text takes the caret's format, which a write
         // of the selection's attributes may have set.
         QString t = documentText(text);
-        const int room = RoomFor(0);
-        if (t.size() > room)
-            t.truncate(room > 0 && t[room - 1].isHighSurrogate() ? room - 1 : room);
+        cutToRoom(t, RoomFor(0));
         if (canUndo)
             FlushLayout();
         else

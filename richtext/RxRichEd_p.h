@@ -27,6 +27,14 @@ inline QString documentText(const QString& text)
     return t;
 }
 
+// Cuts `text` to `room` characters at most, never between the two halves
+// of a surrogate pair.
+inline void cutToRoom(QString& text, int room)
+{
+    if (text.size() > room)
+        text.truncate(room > 0 && text[room - 1].isHighSurrogate() ? room - 1 : room);
+}
+
 // Calls `visit(fragment, from, to)` for each fragment of `block` that
 // overlaps the document positions [start, end), with the overlap.
 template <typename Visit>

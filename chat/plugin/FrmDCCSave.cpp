@@ -128,7 +128,8 @@ void TF_DCCSAve::ShowOffer()
         show();
         return;
     }
-    const TDccAutoPlan a = PlanAutoReceive(p, TrimControls(offer_.Nick), offer_.FileName, offer_.Size);
+    const TDccAutoPlan a =
+        PlanAutoReceive(p, TrimControls(offer_.Nick), offer_.FileName, offer_.Size);
     switch (a.Choice) {
     case TDccAutoChoice::Resume:
         resume(a.Path, a.ResumePosition);

@@ -38,6 +38,19 @@ class TestEngineDownloads : public QObject
         return browser;
     }
 
+    // Shows the page at `path` in `browser`; false when it did not load.
+    bool load(TEmbeddedWB& browser, const QByteArray& path)
+    {
+        bool loaded = false;
+        const QMetaObject::Connection done =
+            connect(&browser, &TWebBrowser::DocumentComplete, this,
+                    [&](const QString&, bool top) { loaded = loaded || top; });
+        browser.Navigate(http_.url(path));
+        const bool ok = QTest::qWaitFor([&] { return loaded; }, timeout);
+        disconnect(done);
+        return ok;
+    }
+
     // A fresh folder inside a fresh folder: what lands beside the inner
     // one has left the folder it was saved in.
     QString freshFolder()
@@ -125,11 +138,7 @@ private slots:
         chooseIn(freshFolder());
         for (int ms : {0, 3, 10, 20, 40, 80}) {
             auto browser = makeBrowser();
-            bool loaded = false;
-            connect(browser.get(), &TWebBrowser::DocumentComplete, this,
-                    [&](const QString&, bool top) { loaded = loaded || top; });
-            browser->Navigate(http_.url("/links.html"));
-            QVERIFY(QTest::qWaitFor([&] { return loaded; }, timeout));
+            QVERIFY(load(*browser, "/links.html"));
             browser->Page()->runJavaScript(QStringLiteral(
                 "var a = document.createElement('a'); a.href = '/raw.dat';"
                 " a.download = 'gone.dat'; document.body.appendChild(a); a.click()"));
@@ -187,11 +196,7 @@ private slots:
     void aLinkToAFileTheEngineDoesNotShow()
     {
         auto browser = makeBrowser();
-        bool loaded = false;
-        connect(browser.get(), &TWebBrowser::DocumentComplete, this,
-                [&](const QString&, bool top) { loaded = loaded || top; });
-        browser->Navigate(http_.url("/links.html"));
-        QVERIFY(QTest::qWaitFor([&] { return loaded; }, timeout));
+        QVERIFY(load(*browser, "/links.html"));
         const QString folder = freshFolder();
         chooseIn(folder);
         const QStringList texts = statusUntilEnd(*browser, [&] {
