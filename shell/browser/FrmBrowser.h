@@ -2,6 +2,7 @@
 
 #include "components/speedbar/Buttons.h"
 #include "shell/browser/BrowserWindow.h"
+#include "shell/navigation/PagePolicy.h"
 #include "toolkit/Forms.h"
 
 #include <QPointer>
@@ -116,7 +117,8 @@ public:
     void HandleSysCommand(bool maximized);
 
     // The control's events.
-    void WB_DocumentBeforeNavigate2(const QString& url, bool topLevel, bool* cancel);
+    void WB_DocumentBeforeNavigate2(const QString& url, bool topLevel, bool* cancel,
+                                    TNavigationOrigin origin);
     void WB_DocumentNavigateComplete2(const QString& url, bool topLevel);
     void WB_DocumentDocumentComplete(const QString& url, bool topLevel);
     void WB_DocumentTitleChange(const QString& text);
@@ -152,6 +154,8 @@ private:
     bool closeAfterCommand_ = false;
     // The control, while it exists.
     QPointer<TWebBrowser> control_;
+    // Who started the navigation that the pipeline routes now.
+    TNavigationOrigin offeredOrigin_ = TNavigationOrigin::Program;
 };
 
 // The localisation string of the browser window.

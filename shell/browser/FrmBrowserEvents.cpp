@@ -18,14 +18,23 @@
 #include <QProgressBar>
 #include <QTimer>
 
-void TF_Browser::WB_DocumentBeforeNavigate2(const QString& url, bool topLevel, bool* cancel)
+#include <utility>
+
+void TF_Browser::WB_DocumentBeforeNavigate2(const QString& url, bool topLevel, bool* cancel,
+                                            TNavigationOrigin origin)
 {
     if (!SelfRef)
         return;
     WB_Document->fpExceptions = false;
     Relayout();
     LB_URL->hide();
+    // The pipeline routes this navigation knowing who started it; a
+    // navigation offered while it runs (a plug-in's) brings its own.
+    const TNavigationOrigin outer = std::exchange(offeredOrigin_, origin);
+    QPointer<TF_Browser> self(this);
     NavigationPipeline(url, topLevel, cancel);
+    if (self)
+        offeredOrigin_ = outer;
 }
 
 void TF_Browser::NavigationPipeline(const QString& url, bool topLevel, bool* cancel)
@@ -41,7 +50,7 @@ void TF_Browser::NavigationPipeline(const QString& url, bool topLevel, bool* can
             return plugins->ClaimingPlugin(address);
         };
     const TNavigationRoute route =
-        RouteNavigation(context, url, topLevel, WB_Document->NavigationByPage());
+        RouteNavigation(context, url, topLevel, offeredOrigin_ == TNavigationOrigin::Page);
     switch (route.step) {
     case TNavigationStep::Banner: {
         *cancel = true;

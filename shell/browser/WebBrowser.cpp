@@ -101,3 +101,12 @@ void TWebBrowser::SetOffline(bool offline)
 {
     processOffline.store(offline);
 }
+
+bool TWebBrowser::OfflineRefuses(const QUrl& url)
+{
+    static const QStringList network = {
+        QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+        QStringLiteral("ws"),   QStringLiteral("wss"),
+    };
+    return GetOffline() && network.contains(url.scheme().toLower());
+}

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "shell/navigation/PagePolicy.h"
 #include "toolkit/Classes.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <initializer_list>
-
-// The browser control as the forms see it. TEmbeddedWB is the real one over
-// Qt WebEngine; tests put a fake of their own in its place, so that the
-// windows' rules can be driven from tables without starting the engine.
 
 // A set of the elements of a small enumeration, by ordinal.
 template <typename E> class TSmallSet
@@ -149,6 +147,9 @@ enum { READYSTATE_UNINITIALIZED = 0, READYSTATE_LOADING = 1, READYSTATE_COMPLETE
 // Commands of CommandStateChange.
 enum { CSC_NAVIGATEFORWARD = 1, CSC_NAVIGATEBACK = 2 };
 
+// The browser control as the forms see it. TEmbeddedWB is the real one over
+// Qt WebEngine; tests put a fake of their own in its place, so that the
+// windows' rules can be driven from tables without starting the engine.
 class TWebBrowser : public QWidget
 {
     Q_OBJECT
@@ -165,11 +166,6 @@ public:
     virtual void Stop() = 0;
     virtual QString LocationURL() const = 0;
     virtual QString LocationName() const = 0;
-    // While BeforeNavigate2 runs: the navigation was started by the page
-    // itself (a script setting the location or clicking a link, a form it
-    // submits, a window it opens, a redirect or refresh), not by the user
-    // (a link the user clicked or activated with a key) or the program.
-    bool NavigationByPage() const { return navigationByPage_; }
     // A document has been loaded into the control.
     virtual bool HasDocument() const = 0;
     virtual int ReadyState() const = 0;
@@ -219,28 +215,10 @@ public:
     // --- the process-wide offline switch ---
     static bool GetOffline();
     static void SetOffline(bool offline);
+    // While the process is offline, requests over the network are refused;
+    // local files and the program's own schemes are not.
+    static bool OfflineRefuses(const QUrl& url);
 
-signals:
-    void BeforeNavigate2(const QString& url, bool topLevel, bool* cancel);
-    void NavigateComplete2(const QString& url, bool topLevel);
-    void DocumentComplete(const QString& url, bool topLevel);
-    void TitleChange(const QString& text);
-    void StatusTextChange(const QString& text);
-    void ProgressChange(int progress, int progressMax);
-    void CommandStateChange(int command, bool enable);
-    void DownloadBegin();
-    void DownloadComplete();
-    // The handler may put a control of its own into *newBrowser; without
-    // one, or with *cancel set, the new window is refused.
-    void NewWindow2(TWebBrowser** newBrowser, bool* cancel);
-    // A script asked to close the window.
-    void CloseQuery(bool* canClose);
-    // A key pressed in the document; setting *handled keeps it from the page.
-    void TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers, bool* handled);
-    // The last of the modal commands that were running has returned.
-    void ModalCommandEnded();
-
-protected:
     // A modal command running for as long as the object lives; the last
     // one to go announces ModalCommandEnded. It outlives the control
     // harmlessly.
@@ -263,7 +241,32 @@ protected:
         QPointer<TWebBrowser> browser_;
     };
 
-    bool navigationByPage_ = false;
+signals:
+    // `origin` says who started the navigation: the program (an address it
+    // was given), the user (the link the user's press or Enter chose) or
+    // the page itself (a script setting the location or clicking a link, a
+    // form it submits, a window it opens, a frame, a redirect or refresh).
+    void BeforeNavigate2(const QString& url, bool topLevel, bool* cancel,
+                         TNavigationOrigin origin = TNavigationOrigin::Program);
+    void NavigateComplete2(const QString& url, bool topLevel);
+    void DocumentComplete(const QString& url, bool topLevel);
+    void TitleChange(const QString& text);
+    void StatusTextChange(const QString& text);
+    void ProgressChange(int progress, int progressMax);
+    void CommandStateChange(int command, bool enable);
+    void DownloadBegin();
+    void DownloadComplete();
+    // The handler may put a control of its own into *newBrowser; without
+    // one, or with *cancel set, the new window is refused.
+    void NewWindow2(TWebBrowser** newBrowser, bool* cancel);
+    // A script asked to close the window.
+    void CloseQuery(bool* canClose);
+    // A key pressed in the document; setting *handled keeps it from the page.
+    void TranslateAccelerator(int key, Qt::KeyboardModifiers modifiers, bool* handled);
+    // The last of the modal commands that were running has returned.
+    void ModalCommandEnded();
+
+protected:
     // Called after the options changed, to hand them to the engine.
     virtual void ApplyDownloadOptions() {}
     virtual void ApplyZoom(int level) = 0;

@@ -370,7 +370,7 @@ void TF_Main::FormCreate()
     Data.CurrentGroup = Settings.Favorite;
     // The engine's default code page: Thai when the setting says so, the
     // engine's own otherwise.
-    SetEngineDefaultCodePage(Settings.DefaultThaiCodePage ? 874 : 0);
+    services_.BrowserProfile().SetDefaultCodePage(Settings.DefaultThaiCodePage ? 874 : 0);
     if (Settings.DefaultThaiCodePage)
         SetIECodepage(reg, 874);
 

@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-TMainServices::TMainServices() = default;
+TMainServices::TMainServices() : browserProfile_(std::make_unique<TBrowserProfile>()) {}
 
 TMainServices::~TMainServices()
 {
@@ -55,7 +55,7 @@ TWebBrowser* TMainServices::NewBrowserControl()
 {
     if (prepared_)
         return prepared_.release();
-    return new TEmbeddedWB;
+    return new TEmbeddedWB(nullptr, browserProfile_.get());
 }
 
 void TMainServices::PrepareBrowserControl()
@@ -64,8 +64,8 @@ void TMainServices::PrepareBrowserControl()
         return;
     // The profile with its settings first (the engine starts), then the
     // page; the control takes the profile.
-    BrowserProfile();
-    auto control = std::make_unique<TEmbeddedWB>();
+    browserProfile_->Profile();
+    auto control = std::make_unique<TEmbeddedWB>(nullptr, browserProfile_.get());
     control->PrepareDocument();
     prepared_ = std::move(control);
 }

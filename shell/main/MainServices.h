@@ -5,6 +5,7 @@
 #include <memory>
 
 class IBrowserWindow;
+class TBrowserProfile;
 class TF_Main;
 class TPluginHost;
 class TPluginHostWindow;
@@ -54,9 +55,15 @@ public:
     // UnloadPlugins.
     virtual TPluginHost* PluginHost();
 
+    // What the run's browser controls share: the engine's profile, started
+    // at its first use, the downloads, the prints under way.
+    TBrowserProfile& BrowserProfile() { return *browserProfile_; }
+
 private:
     void unloadPlugins();
 
+    // Made first, gone last: the controls and their pages go before it.
+    std::unique_ptr<TBrowserProfile> browserProfile_;
     std::unique_ptr<TWebBrowser> prepared_;
     std::unique_ptr<TPluginHostWindow> pluginWindow_;
     std::unique_ptr<TPluginHost> pluginHost_;

@@ -1,11 +1,13 @@
 #include "shell/main/Program.h"
 
 #include "platform/ProgramFolder.h"
-#include "shell/browser/EmbeddedWB.h"
+#include "shell/browser/BrowserProfile.h"
+#include "shell/browser/Printing.h"
 #include "shell/data/ShippedPages.h"
 #include "shell/dialogs/FrmCredit.h"
 #include "shell/main/ExitSignals.h"
 #include "shell/main/FrmMain.h"
+#include "shell/main/MainServices.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -49,19 +51,19 @@ int RunProgram(QApplication& app, TMainServices& services)
                      [main] { main->EndWithoutDialog(); });
     int result = 0;
     if (signalled) {
-        TEmbeddedWB::AnswerPageDialogs();
+        services.BrowserProfile().AnswerPageDialogs();
         main->EndWithoutDialog();
     } else {
         main->show();
         result = app.exec();
         // The program ends: a page that asks something from here on is
         // answered at once, and the end waits for no one's answer.
-        TEmbeddedWB::AnswerPageDialogs();
+        services.BrowserProfile().AnswerPageDialogs();
         main->RunPendingEnd();
     }
     // The data is saved. A print still running is finished before its
     // window, its printer with it, is freed.
-    if (!TEmbeddedWB::WaitForPrints(printLimit))
+    if (!services.BrowserProfile().Prints().Wait(printLimit))
         qWarning("Brevant: a print did not end before the program did");
     // A signal from here on finds no window to end.
     TF_Main* const going = std::exchange(main, nullptr);

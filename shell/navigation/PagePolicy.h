@@ -1,0 +1,116 @@
+#pragma once
+
+#include "shell/navigation/UserLinkChoice.h"
+
+#include <QString>
+#include <QUrl>
+
+// Who started a navigation of a page.
+enum class TNavigationOrigin {
+    // An address the program itself loads (typed, a favorite, the history,
+    // the start page, a plug-in's): it has passed BeforeNavigate2 already.
+    Program,
+    // The link that the user's own press or Enter chose in the top-level
+    // document.
+    User,
+    // Everything else: the page's scripts (setting the location, clicking
+    // a link, submitting a form, opening a window), frames, redirects and
+    // refreshes.
+    Page,
+};
+
+// How the engine reports a navigation, as far as the policy tells them
+// apart: an address loaded by the program, a link followed (by the user or
+// by a script: the engine reports both alike), or anything else.
+enum class TNavigationKind { Typed, LinkClicked, Other };
+
+// The user's input as it reaches the page, other than the press or Enter
+// that chooses a link (which ask the page, see ChoiceAsked).
+enum class TUserInput {
+    Release, // a mouse button released: the click that follows is the user's
+    Press,   // a press of a button that follows no link
+};
+
+// What one page may do, and what only the user may have it do. The rules
+// rest on the user's own recent input, what browsers call "user
+// activation": only real input events of the view count, never what the
+// page's scripts do or dispatch. The page asks, the control and its input
+// gate report what happens; nothing here knows the engine or a widget, so
+// every rule can be driven from a table.
+//
+//  - A navigation is the program's when the program asked for that load,
+//    the user's when it goes to the link the user's press or Enter chose
+//    (shortly after that input, once), and the page's otherwise. Only the
+//    program and the user may hand an address to the terminal or a
+//    plug-in.
+//  - A page offers one file on its own; one more needs the user's press
+//    or key on the page first, or a navigation the user asked for.
+//  - A page whose control has gone is only kept for the downloads it may
+//    still be offered: it may do nothing any more.
+//  - From the program's end on, a page asks nobody anything and offers no
+//    file.
+class TPagePolicy
+{
+public:
+    // How long after the user's last input the chosen link may follow.
+    static constexpr qint64 ChoiceWindow = TUserLinkChoice::Window;
+
+    // --- what happens ---
+    // The program asks to navigate the page (BeforeNavigate2 may still
+    // refuse): no link chosen before follows after it, and the page may
+    // offer a file.
+    void ProgramNavigates();
+    // The program loads the address it asked for: that load's navigation
+    // is the program's.
+    void ProgramLoads();
+    // The user goes back, forward or reloads: the page may offer a file.
+    void UserNavigates();
+    // The page was opened as a new window on the user's input (a link with
+    // a target that the user clicked, or the opener's script handling the
+    // user's click): the page may offer a file.
+    void OpenedOnUserInput();
+    // A press of a mouse button or a key of the user's reached the page's
+    // view: the page may offer one more file.
+    void UserActivation();
+    // Other input of the user at `now` (milliseconds of the page's clock).
+    void UserInput(TUserInput input, qint64 now);
+    // A left press or Enter at `now` asks the page which link it chooses;
+    // returns the serial its answer carries.
+    int ChoiceAsked(qint64 now);
+    // The page's answer for choice `serial`: the link, empty for none.
+    void ChoiceAnswered(int serial, const QString& link);
+    // The page did not answer choice `serial` in time: it chose nothing.
+    void ChoiceGivenUp(int serial);
+    // The page's control has gone; the page is kept, stopped, only for the
+    // downloads it started.
+    void Retire();
+    // The program ends: nobody is left to answer the page.
+    void ProgramEnds();
+
+    // --- what the page asks ---
+    // Whether the page may navigate at all.
+    bool MayNavigate() const { return !retired_; }
+    // Who started a navigation to `url` of the kind given, in the main
+    // frame or a frame, reported at `now`. Asking uses up what it grants:
+    // the program's load is the program's once, the user's choice followed
+    // once.
+    TNavigationOrigin Navigation(const QUrl& url, TNavigationKind kind, bool mainFrame, qint64 now);
+    // Whether the page may open a new window. The engine asks only on the
+    // user's input (scripts are not allowed to open windows on their own).
+    bool MayOpenWindow() const { return !retired_; }
+    // Whether the page may show a dialog (alert, confirm, prompt, the file
+    // chooser); when not, the engine's dialog is answered at once as if
+    // cancelled.
+    bool MayAsk() const { return !retired_ && !ending_; }
+    // Whether the page may offer a file for download now. A granted offer
+    // is used up.
+    bool MayOfferFile();
+
+private:
+    TUserLinkChoice choice_;
+    // Loads the program asked for whose navigation has not been seen yet.
+    int programLoads_ = 0;
+    bool mayOfferFile_ = false;
+    bool retired_ = false;
+    bool ending_ = false;
+};
