@@ -3,13 +3,20 @@
 #include "ModalWindow.h"
 #include "platform/Registry.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -75,8 +82,9 @@ class TestEngineEmbeddedWB : public QObject
         const double zoom = browser.Page()->zoomFactor();
         QWidget* input =
             browser.View()->focusProxy() ? browser.View()->focusProxy() : browser.View();
-        QTest::mouseClick(input, Qt::LeftButton, {},
-                          QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
+        QTest::mouseClick(
+            input, Qt::LeftButton, {},
+            QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
     }
 
 private slots:
@@ -176,6 +184,31 @@ private slots:
             browser->FindText(text, false, caseSensitive, [&](int n) { matches = n; });
             QTRY_COMPARE_WITH_TIMEOUT(matches, expected, loadTimeout);
         }
+    }
+
+    // The find dialog stands where the desktop's own stood: it speaks the
+    // user's language, its caption the command's own text, and it finds.
+    void theFindDialogSpeaksThaiAndFinds()
+    {
+        auto browser = makeBrowser();
+        QVERIFY(load(*browser, http_.url("/page.html")));
+        browser->ShowFindDialog();
+        auto* dialog = browser->findChild<QDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("ค้นหาข้อความ"));
+        QStringList texts;
+        for (auto* label : dialog->findChildren<QLabel*>())
+            texts << label->text();
+        for (auto* button : dialog->findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QString& text : texts)
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                     qPrintable(text));
+        QSignalSpy found(browser->Page(), &QWebEnginePage::findTextFinished);
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral("needle"));
+        dialog->findChild<QPushButton*>()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), loadTimeout);
+        QCOMPARE(found.first().first().value<QWebEngineFindTextResult>().numberOfMatches(), 3);
     }
 
     void saveAs()
