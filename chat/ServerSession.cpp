@@ -293,7 +293,9 @@ qint64 TServerSession::monotonic() const
 
 bool TServerSession::NickUsable(QByteArrayView nick)
 {
-    return !nick.contains('!') && !nick.contains('#');
+    // Blanks alone (spaces, control characters) are no nick: the server
+    // would answer "NICK" with a syntax error and leave us half-connected.
+    return !TrimControls(nick).isEmpty() && !nick.contains('!') && !nick.contains('#');
 }
 
 QString TServerSession::NickErrorCaption()

@@ -134,6 +134,7 @@ public:
     // while the phase is Idle.
     enum class TPhase { Idle, LookingUp, Connecting, Connected };
     TPhase Phase() const { return phase_; }
+    // A nick the connect command takes: not blank, without "!" or "#".
     static bool NickUsable(QByteArrayView nick);
     static QString NickErrorCaption();
     static QString NickErrorText();
