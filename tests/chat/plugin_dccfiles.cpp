@@ -127,6 +127,21 @@ private slots:
         ngircd_.stop();
     }
 
+    // A row that failed half-way leaves nothing for the next: its server
+    // window (which the next row's address would join through), its
+    // prompts and transfers go.
+    void cleanup()
+    {
+        for (const QString& name : {QStringLiteral("F_DCCSAve"), QStringLiteral("F_DCC")})
+            for (QWidget* w : forms(name))
+                w->close();
+        for (TForm* w : h_.serverWindows())
+            w->Close();
+        QTRY_VERIFY(h_.serverWindows().isEmpty());
+        QTRY_VERIFY(forms(QStringLiteral("F_DCCSAve")).isEmpty() &&
+                    forms(QStringLiteral("F_DCC")).isEmpty());
+    }
+
     // alice's offer of sN.bin is being received (1000 bytes are in) when
     // a second offer of sN.bin (5000 bytes) comes. The prompt, if asked,
     // offers no resume; no RESUME is sent; the second goes to
@@ -225,8 +240,6 @@ private slots:
         QVERIFY(!other.seen("DCC RESUME"));
         QVERIFY2(!status(window).contains(QStringLiteral("failed")), qPrintable(status(window)));
         QVERIFY(waitUntil([] { return forms(QStringLiteral("F_DCC")).isEmpty(); }));
-        window->Close();
-        QTRY_VERIFY(!window);
     }
 };
 

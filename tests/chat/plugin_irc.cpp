@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "shell/PluginInterface.h"
 
@@ -261,6 +262,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(irc.hasPendingConnections(), 10000);
         QTcpSocket* registering = irc.nextPendingConnection();
         QPointer<TForm> window = h_.serverWindows().last();
+        // Closed however the test ends: its ident listener goes with it.
+        const auto close = qScopeGuard([&] {
+            if (window)
+                window->Close();
+            QTRY_VERIFY(!window);
+        });
         QByteArray heard;
         QTRY_VERIFY_WITH_TIMEOUT((heard += registering->readAll()).contains("USER "), 10000);
 
@@ -313,9 +320,6 @@ private slots:
         QVERIFY2(identClients() <= kHeld, qPrintable(QString::number(identClients())));
         QVERIFY2(descriptors() <= before + 2 * kHeld + 4,
                  qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(descriptors())));
-        crowd.clear();
-        window->Close();
-        QTRY_VERIFY(!window);
     }
 
     void aHostileServerCannotStopThePingAnswers()
