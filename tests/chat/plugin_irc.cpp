@@ -7,6 +7,7 @@
 #include "ZentrelIrc.h"
 
 #include "chat/ChannelList.h"
+#include "chat/Ident.h"
 
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -281,7 +282,7 @@ private slots:
         };
         const qsizetype before = descriptors();
         constexpr int kCrowd = 200;
-        constexpr int kHeld = 8; // what the responder may hold at once
+        constexpr int kHeld = Zentrel::kMaxIdentClients; // what the responder holds at once
         std::vector<std::unique_ptr<QTcpSocket>> crowd;
         for (int i = 0; i < kCrowd; ++i) {
             crowd.push_back(std::make_unique<QTcpSocket>());
