@@ -2,7 +2,10 @@
 
 #include "platform/Cp874.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -91,6 +94,23 @@ QString UniqueFileName(const QString& folder, const QString& name)
     return {};
 }
 
+namespace {
+
+TFileId fileId(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+} // namespace
+
+std::optional<TFileId> FileIdOf(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return fileId(st);
+}
+
 TDccSavePlan PlanDccSave(const QString& folder, const QString& name, quint64 offerSize,
                          const TDccUnfinished& unfinished)
 {
@@ -100,12 +120,15 @@ TDccSavePlan PlanDccSave(const QString& folder, const QString& name, quint64 off
     plan.ExistingPath = folder + u'/' + name;
     struct stat st;
     const bool exists = ::lstat(QFile::encodeName(plan.ExistingPath).constData(), &st) == 0;
-    if (exists && S_ISREG(st.st_mode) && offerSize > 0) {
+    // A file another reception writes (under this name or another) is
+    // neither resumed nor complete: it would get two writers.
+    plan.BeingWritten =
+        exists && unfinished.Writing(plan.ExistingPath, std::optional<TFileId>(fileId(st)));
+    if (exists && S_ISREG(st.st_mode) && offerSize > 0 && !plan.BeingWritten) {
         const quint64 local = quint64(st.st_size);
         if (local >= offerSize) {
             plan.Complete = true;
-        } else if (local > 0 && !unfinished.Writing(plan.ExistingPath)) {
-            // (A file another reception writes would get two writers.)
+        } else if (local > 0) {
             plan.ResumeEnabled = true;
             plan.ResumePosition = local;
         }
@@ -125,7 +148,8 @@ TDccAutoPlan PlanAutoReceive(const TDccSavePlan& plan, QByteArrayView nick,
     for (const TDccUnfinished::Entry& e : unfinished.Resumable(nick, offeredName, offerSize)) {
         struct stat st;
         if (offerSize > 0 && ::lstat(QFile::encodeName(e.Path).constData(), &st) == 0 &&
-            S_ISREG(st.st_mode) && st.st_size > 0 && quint64(st.st_size) < offerSize) {
+            S_ISREG(st.st_mode) && st.st_size > 0 && quint64(st.st_size) < offerSize &&
+            !unfinished.Writing(e.Path, std::optional<TFileId>(fileId(st)))) {
             out.Choice = TDccAutoChoice::Resume;
             out.Path = e.Path;
             out.ResumePosition = quint64(st.st_size);
@@ -143,6 +167,38 @@ TDccAutoPlan PlanAutoReceive(const TDccSavePlan& plan, QByteArrayView nick,
     out.Choice = TDccAutoChoice::Receive;
     out.Path = plan.ReceivePath;
     return out;
+}
+
+std::optional<quint64> FreeSpace(const QString& folder)
+{
+    // A folder made when the first file arrives: the one above it that is
+    // there tells the file system.
+    QString at = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            return std::nullopt;
+        at = up;
+    }
+    const QStorageInfo storage(at);
+    if (!storage.isValid() || storage.bytesAvailable() < 0)
+        return std::nullopt;
+    return quint64(storage.bytesAvailable());
+}
+
+QByteArray DiskSpaceRefusal(quint64 needed, std::optional<quint64> available, quint64 expected)
+{
+    if (!available)
+        return "the free space of the receive folder is unknown";
+    const quint64 room = *available > expected ? *available - expected : 0;
+    if (needed <= room)
+        return {};
+    QByteArray why = QByteArray::number(needed) + " bytes offered, more than the " +
+                     QByteArray::number(*available) + " bytes free in the receive folder";
+    if (expected > 0)
+        why +=
+            " less the " + QByteArray::number(expected) + " that receptions under way still expect";
+    return why;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,6 +286,14 @@ bool TDccFile::OpenResume(const QString& path, quint64 size)
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = size;
     return Seek(size);
+}
+
+std::optional<TFileId> TDccFile::Id() const
+{
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return fileId(st);
 }
 
 bool TDccFile::Seek(quint64 position)

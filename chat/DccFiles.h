@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 // Where a received file goes. The offered name comes from the network: the
 // file is always the receive folder + a plain base name, and nothing that
 // exists is ever overwritten or deleted.
@@ -30,6 +32,9 @@ bool PathOccupied(const QString& path);
 // (n from 2); empty when none is free.
 QString UniqueFileName(const QString& folder, const QString& name);
 
+// The file at `path` itself (a link is not followed), when there is one.
+std::optional<TFileId> FileIdOf(const QString& path);
+
 // The choices the DCC save prompt offers for one SEND offer.
 struct TDccSavePlan
 {
@@ -40,8 +45,12 @@ struct TDccSavePlan
     // offer, at the local file's size, that no reception is writing now.
     bool ResumeEnabled = false;
     quint64 ResumePosition = 0;
-    // A local file as large as the offer counts as complete.
+    // A local file as large as the offer counts as complete (unless a
+    // reception is still writing it).
     bool Complete = false;
+    // A reception is writing the local file now: it is neither resumed nor
+    // complete, and receiving goes to a new name beside it.
+    bool BeingWritten = false;
     // Receiving starts a new file here: folder/name when nothing is there,
     // else a unique new name.
     QString ReceivePath;
@@ -76,6 +85,8 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     QString Path() const { return path_; }
+    // The open file as the file system knows it.
+    std::optional<TFileId> Id() const;
     quint64 Size() const { return size_; }
     bool Seek(quint64 position);
     // The next Seek fails with this error number, as a failing disk would
@@ -113,5 +124,15 @@ struct TDccAutoPlan
 TDccAutoPlan PlanAutoReceive(const TDccSavePlan& plan, QByteArrayView nick,
                              QByteArrayView offeredName, quint64 offerSize,
                              const TDccUnfinished& unfinished = DccUnfinished());
+
+// The bytes the user may still write in `folder` (or, while it does not
+// exist yet, in the nearest folder above it that does); none when that
+// cannot be told.
+std::optional<quint64> FreeSpace(const QString& folder);
+
+// Why auto-receive may not take an offer that needs `needed` more bytes
+// when `available` are free in the receive folder (none: unknown) and the
+// receptions under way still expect `expected` (empty: it may).
+QByteArray DiskSpaceRefusal(quint64 needed, std::optional<quint64> available, quint64 expected);
 
 } // namespace Zentrel

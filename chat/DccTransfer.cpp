@@ -83,18 +83,26 @@ TDccTransfers& DCCTransfers()
 }
 
 void TDccUnfinished::Started(QByteArrayView nick, QByteArrayView offeredName, quint64 size,
-                             const QString& path)
+                             const QString& path, bool resumable, std::optional<TFileId> id)
 {
-    entries_.removeIf([&](const Entry& e) { return e.Path == path; });
-    // Bounded: the oldest go first.
+    entries_.removeIf([&](const Entry& e) { return !e.Writing && e.Path == path; });
+    // Bounded: the oldest that nothing writes go first. (Those written now
+    // are as many as the receptions alive.)
     constexpr qsizetype kMaxEntries = 256;
-    while (entries_.size() >= kMaxEntries)
-        entries_.removeFirst();
-    entries_.append({nick.toByteArray(), offeredName.toByteArray(), size, path, true});
+    for (qsizetype i = 0; i < entries_.size() && entries_.size() >= kMaxEntries;) {
+        if (entries_[i].Writing)
+            ++i;
+        else
+            entries_.removeAt(i);
+    }
+    entries_.append(
+        {nick.toByteArray(), offeredName.toByteArray(), size, path, id, true, resumable});
 }
 
 void TDccUnfinished::Stopped(const QString& path)
 {
+    // (A reception that is not resumable has nothing to leave.)
+    entries_.removeIf([&](const Entry& e) { return e.Writing && e.Path == path && !e.Resumable; });
     for (Entry& e : entries_)
         if (e.Path == path)
             e.Writing = false;
@@ -105,22 +113,21 @@ void TDccUnfinished::Completed(const QString& path)
     entries_.removeIf([&](const Entry& e) { return e.Path == path; });
 }
 
-QList<TDccUnfinished::Entry> TDccUnfinished::Resumable(QByteArrayView nick,
-                                                       QByteArrayView offeredName,
-                                                       quint64 size) const
+QList<TDccUnfinished::Entry>
+TDccUnfinished::Resumable(QByteArrayView nick, QByteArrayView offeredName, quint64 size) const
 {
     QList<Entry> out;
     for (auto it = entries_.crbegin(); it != entries_.crend(); ++it)
-        if (!it->Writing && it->Size == size && it->OfferedName == offeredName &&
-            EqualsNoCase(it->Nick, nick))
+        if (!it->Writing && it->Resumable && it->Size == size && it->OfferedName == offeredName &&
+            EqualsNoCase(it->Nick, nick) && !Writing(it->Path, it->Id))
             out << *it;
     return out;
 }
 
-bool TDccUnfinished::Writing(const QString& path) const
+bool TDccUnfinished::Writing(const QString& path, std::optional<TFileId> id) const
 {
     for (const Entry& e : entries_)
-        if (e.Writing && e.Path == path)
+        if (e.Writing && (e.Path == path || (id && e.Id == id)))
             return true;
     return false;
 }

@@ -63,12 +63,24 @@ private:
 // The table the whole library shares.
 TDccTransfers& DCCTransfers();
 
-// The receptions of this run of the program that have not completed: the
-// offer (its sender's nick, its name as offered and its size) and the file
-// actually written, which may be "name (2).ext". Auto-receive resumes only
-// these, and each only for the nick that sent it (another user who knows
-// the name and size appends nothing to it); a file that a reception is
-// still writing is never the target of another offer.
+// A file as the file system knows it, whatever path names it.
+struct TFileId
+{
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    friend bool operator==(const TFileId&, const TFileId&) = default;
+};
+
+// The receptions of this run of the program: the offer (its sender's nick,
+// its name as offered and its size) and the file actually written, which
+// may be "name (2).ext". A reception is entered from the moment it creates
+// or opens its file, whatever the offer's size, and the file counts as
+// being written until the reception ends: no other offer resumes into it
+// or replaces it. One that ends before the end of a sized offer stays, so
+// that auto-receive can resume it, and then only for the nick that sent
+// it (another user who knows the name and size appends nothing to it); one
+// without a size (or of size 0) has no end to resume towards, and goes
+// when it ends, as a complete one does.
 class TDccUnfinished
 {
 public:
@@ -78,20 +90,26 @@ public:
         QByteArray OfferedName;
         quint64 Size = 0;
         QString Path;
-        bool Writing = false; // a live reception holds the file
+        std::optional<TFileId> Id; // the file, when known
+        bool Writing = false;      // a live reception holds the file
+        bool Resumable = false;    // the offer had a size above 0
     };
-    // A reception holds `path` for that offer (a new file or a resumed one).
-    void Started(QByteArrayView nick, QByteArrayView offeredName, quint64 size,
-                 const QString& path);
-    // It ended before the end of the file: the file may be resumed.
+    // A reception holds `path` (the file `id`) for that offer: a new file
+    // or a resumed one. `resumable`: the offer named a size above 0.
+    void Started(QByteArrayView nick, QByteArrayView offeredName, quint64 size, const QString& path,
+                 bool resumable = true, std::optional<TFileId> id = std::nullopt);
+    // It ended before the end of the file: a resumable one may be resumed,
+    // any other goes.
     void Stopped(const QString& path);
     // It received the whole file: the entry goes.
     void Completed(const QString& path);
     // The unfinished receptions of that offer that nothing holds now, the
-    // latest first: from that nick (compared as the server compares nicks),
-    // of that name and size.
+    // latest first: from that nick (compared case-insensitively, ASCII
+    // letters only), of that name and size.
     QList<Entry> Resumable(QByteArrayView nick, QByteArrayView offeredName, quint64 size) const;
-    bool Writing(const QString& path) const;
+    // Whether a live reception writes the file at `path`, or the file `id`
+    // under any name.
+    bool Writing(const QString& path, std::optional<TFileId> id = std::nullopt) const;
     int Count() const { return int(entries_.size()); }
     void Clear() { entries_.clear(); }
 

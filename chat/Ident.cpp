@@ -44,6 +44,35 @@ TIdentReader::State TIdentReader::Feed(QByteArrayView data, const TIdentLookup& 
     return State::Reply;
 }
 
+QList<quint64> TIdentCrowd::Admit(quint64 client)
+{
+    Gone(client);
+    QList<quint64> out;
+    while (clients_.size() >= kMaxIdentClients) {
+        qsizetype oldest = 0;
+        for (qsizetype i = 0; i < clients_.size(); ++i)
+            if (!clients_[i].Heard) {
+                oldest = i;
+                break;
+            }
+        out << clients_.takeAt(oldest).Id;
+    }
+    clients_.append({client, false});
+    return out;
+}
+
+void TIdentCrowd::Heard(quint64 client)
+{
+    for (Client& c : clients_)
+        if (c.Id == client)
+            c.Heard = true;
+}
+
+void TIdentCrowd::Gone(quint64 client)
+{
+    clients_.removeIf([client](const Client& c) { return c.Id == client; });
+}
+
 void TIdentTable::Add(const Entry& entry)
 {
     Remove(entry.Owner);

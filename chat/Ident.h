@@ -18,6 +18,8 @@ namespace Zentrel {
 inline constexpr qsizetype kMaxIdentQuery = 64;
 // How long a client may take to send its query.
 inline constexpr int kIdentTimeoutMs = 30000;
+// How many clients the responder holds at once.
+inline constexpr int kMaxIdentClients = 8;
 
 // A query: the port on our side of a connection, then the port on the
 // querying server's side; Text is the query without its line end, trimmed.
@@ -49,6 +51,31 @@ public:
 
 private:
     QByteArray line_;
+};
+
+// The clients the responder holds, at most kMaxIdentClients, oldest first.
+// A client that connects when all places are taken replaces the oldest one
+// that has sent nothing (or, when every one has sent something, the
+// oldest): however many connect and keep silent, a server that asks is
+// read and answered at once.
+class TIdentCrowd
+{
+public:
+    // A new client; the clients to let go for it.
+    QList<quint64> Admit(quint64 client);
+    // The client has sent something.
+    void Heard(quint64 client);
+    // The client has gone.
+    void Gone(quint64 client);
+    int Count() const { return int(clients_.size()); }
+
+private:
+    struct Client
+    {
+        quint64 Id = 0;
+        bool Heard = false;
+    };
+    QList<Client> clients_;
 };
 
 // Our connections that are registering, each known by its owner (a server

@@ -293,7 +293,9 @@ qint64 TServerSession::monotonic() const
 
 bool TServerSession::NickUsable(QByteArrayView nick)
 {
-    return !nick.contains('!') && !nick.contains('#');
+    // Blanks alone (spaces, control characters) are no nick: the server
+    // would answer "NICK" with a syntax error and leave us half-connected.
+    return !TrimControls(nick).isEmpty() && !nick.contains('!') && !nick.contains('#');
 }
 
 QString TServerSession::NickErrorCaption()
@@ -592,7 +594,7 @@ TEffects TServerSession::HandleLine(QByteArrayView line)
     QByteArray display = p.DefaultDisplay();
     Target target;
     if (p.IsUser())
-        userCommand(p, display, target, fx);
+        lineFromUser(p, display, target, fx);
     else
         serverLine(p, display, fx);
 
@@ -606,8 +608,8 @@ TEffects TServerSession::HandleLine(QByteArrayView line)
     return fx;
 }
 
-void TServerSession::userCommand(const TIrcLine& p, QByteArray& display, Target& target,
-                                 TEffects& fx)
+void TServerSession::lineFromUser(const TIrcLine& p, QByteArray& display, Target& target,
+                                  TEffects& fx)
 {
     const QByteArray& cmd = p.Command;
     const QByteArray& nick = p.Nick;

@@ -134,6 +134,7 @@ public:
     // while the phase is Idle.
     enum class TPhase { Idle, LookingUp, Connecting, Connected };
     TPhase Phase() const { return phase_; }
+    // A nick the connect command takes: not blank, without "!" or "#".
     static bool NickUsable(QByteArrayView nick);
     static QString NickErrorCaption();
     static QString NickErrorText();
@@ -234,7 +235,11 @@ private:
     void holdItem(const TReceiveBuffer::Item& item, TEffects& fx);
     void endWelcome(TEffects& fx);
     void dropPending();
-    void userCommand(const TIrcLine& p, QByteArray& display, Target& target, TEffects& fx);
+    // A line another user (or our own nick's echo) sent through the server:
+    // its prefix names a user (JOIN, NICK, PRIVMSG, ...). What the user
+    // types is CommandLine's.
+    void lineFromUser(const TIrcLine& p, QByteArray& display, Target& target, TEffects& fx);
+    // A line of the server itself (numeric replies, a prefix without "!").
     void serverLine(const TIrcLine& p, QByteArray& display, TEffects& fx);
     void ctcpRequest(const TIrcLine& p, const QByteArray& to, const QByteArray& text,
                      QByteArray& display, Target& target, TEffects& fx);

@@ -144,13 +144,15 @@ void TF_DCC::release()
     done_ = true;
     stopSockets();
     file_.Close();
-    // A reception that ended early may be resumed later; a complete one is
-    // done with.
-    if (receiving_ && !file_.Path().isEmpty() && !std::exchange(accounted_, true)) {
+    // A reception of a sized offer that ended early may be resumed later;
+    // a complete one is done with. Only the file this reception opened is
+    // accounted for.
+    if (!heldPath_.isEmpty()) {
         if (completed_)
-            DccUnfinished().Completed(file_.Path());
+            DccUnfinished().Completed(heldPath_);
         else
-            DccUnfinished().Stopped(file_.Path());
+            DccUnfinished().Stopped(heldPath_);
+        heldPath_.clear();
     }
     if (transferId_) {
         DCCTransfers().Finish(transferId_);
@@ -365,7 +367,12 @@ bool TF_DCC::StartReceive(TMDIServer* server, const TDccIncoming& offer, bool co
             fail(file_.ErrorText());
             return false;
         }
-        DccUnfinished().Started(nick_, offeredName_, size_, file_.Path());
+        // Never a second writer of a file another reception holds.
+        if (DccUnfinished().Writing(file_.Path(), file_.Id())) {
+            fail("another reception is writing " + Cp874::fromUnicode(file_.Path()));
+            return false;
+        }
+        holdFile();
     }
     refresh(true);
     show();
@@ -453,10 +460,29 @@ bool TF_DCC::openReceivedFile()
         return false;
     }
     fileName_ = Cp874::fromUnicode(QFileInfo(file_.Path()).fileName());
-    if (receive_->Sized() && size_ > 0)
-        DccUnfinished().Started(nick_, offeredName_, size_, file_.Path());
+    holdFile();
     refresh(true);
     return true;
+}
+
+void TF_DCC::holdFile()
+{
+    // From now on the file is known as being written, whatever the offer's
+    // size; only a sized offer's can be resumed should it stop early.
+    heldPath_ = file_.Path();
+    DccUnfinished().Started(nick_, offeredName_, size_, heldPath_, receive_->Sized() && size_ > 0,
+                            file_.Id());
+}
+
+quint64 TF_DCC::ExpectedBytes()
+{
+    quint64 expected = 0;
+    for (const TF_DCC* w : windows())
+        if (w->receiving_ && !w->done_ && w->receive_ && w->receive_->Sized()) {
+            const quint64 left = w->size_ - qMin(w->size_, w->receive_->Transferred());
+            expected = left > ~quint64(0) - expected ? ~quint64(0) : expected + left;
+        }
+    return expected;
 }
 
 void TF_DCC::receiverData()

@@ -80,6 +80,9 @@ public:
     static TF_DCC* FindTransfer(int id);
     // Every transfer window alive, in creation order.
     static QList<TF_DCC*> Windows();
+    // What the receptions under way still expect: the bytes of their sized
+    // offers that have not arrived yet.
+    static quint64 ExpectedBytes();
 
     bool Receiving() const { return receiving_; }
     quint64 Transferred() const;
@@ -114,6 +117,9 @@ private:
     void receiverConnected(quint16 error);
     void receiverData();
     bool openReceivedFile();
+    // The file is open: it counts as being written until the reception
+    // ends (release).
+    void holdFile();
     // Both.
     void peerClosed();
     // The labels, the progress, the caption and the list row; while data
@@ -140,7 +146,7 @@ private:
     TDccFile file_;
     QByteArray offeredName_; // receiver: the name as offered
     bool completed_ = false; // receiver: the whole file arrived
-    bool accounted_ = false; // receiver: DccUnfinished knows how it ended
+    QString heldPath_;       // receiver: the file DccUnfinished knows it writes
     QString receivePath_;    // a new file is created here once connected
     bool resuming_ = false;
     bool inData_ = false; // the data handler runs

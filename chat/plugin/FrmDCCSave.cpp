@@ -115,21 +115,29 @@ void TF_DCCSAve::ShowOffer()
     L_FileName->SetCaption(localName_);
     // An offer without a size has no end but the sender's close: it could
     // fill the disk, so the user is asked about it even with auto-receive;
-    // and so is one that points where nothing connects unasked.
+    // and so is one that points where nothing connects unasked, and one
+    // that needs more room than the receive folder has left.
     bool ask = !Settings().DCCAutoReceive || !offer_.HasSize;
-    if (!ask) {
-        if (const QByteArray why = autoRefusal(); !why.isEmpty()) {
-            statusLine(offerText() + " not received automatically: " + why);
-            ask = true;
-        }
-    }
+    auto refuse = [&](const QByteArray& why) {
+        if (why.isEmpty())
+            return false;
+        statusLine(offerText() + " not received automatically: " + why);
+        return true;
+    };
+    if (!ask)
+        ask = refuse(autoRefusal());
+    const TDccAutoPlan a =
+        ask ? TDccAutoPlan()
+            : PlanAutoReceive(p, TrimControls(offer_.Nick), offer_.FileName, offer_.Size);
+    if (!ask && a.Choice != TDccAutoChoice::Skip)
+        ask = refuse(spaceRefusal(a.Choice == TDccAutoChoice::Resume
+                                      ? offer_.Size - qMin(offer_.Size, a.ResumePosition)
+                                      : offer_.Size));
     if (ask) {
         CenterOnScreen();
         show();
         return;
     }
-    const TDccAutoPlan a =
-        PlanAutoReceive(p, TrimControls(offer_.Nick), offer_.FileName, offer_.Size);
     switch (a.Choice) {
     case TDccAutoChoice::Resume:
         resume(a.Path, a.ResumePosition);
@@ -142,6 +150,12 @@ void TF_DCCSAve::ShowOffer()
         Button3Click();
         return;
     }
+}
+
+QByteArray TF_DCCSAve::spaceRefusal(quint64 needed) const
+{
+    // What the receptions under way still expect is theirs already.
+    return DiskSpaceRefusal(needed, FreeSpace(folder_), TF_DCC::ExpectedBytes());
 }
 
 void TF_DCCSAve::B_ResumeClick()

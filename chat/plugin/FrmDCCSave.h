@@ -17,8 +17,10 @@ class TMDIServer;
 // The prompt of one incoming DCC SEND offer: resume a partly received file,
 // receive it from the start under a name nothing uses, or refuse it. With
 // the DCCAutoReceive setting it chooses at once without showing itself
-// (resuming only what this run left unfinished), unless the offer points
-// where nothing connects without asking.
+// (resuming only what this run left unfinished), unless the offer has no
+// size, points where nothing connects without asking, or needs more room
+// than the receive folder has left once the receptions under way have
+// what they still expect.
 // Nothing that exists is ever deleted or overwritten. It stays on top, is
 // centred on the screen, and frees itself (and the hidden transfer window
 // it was given, when no choice took that) once closed.
@@ -69,6 +71,9 @@ private:
     void receive(const QString& path);
     // Why auto-receive may not connect where the offer points (empty: it may).
     QByteArray autoRefusal() const;
+    // Why auto-receive may not write `needed` more bytes into the receive
+    // folder (empty: it may).
+    QByteArray spaceRefusal(quint64 needed) const;
     QByteArray offerText() const;
 
     int choice_ = Cancelled;

@@ -143,6 +143,19 @@ std::optional<QByteArray> TIdentResponder::nickOf(const QByteArray& address, qui
 void TIdentResponder::client(const QByteArray& address, TWSocketClient* client)
 {
     QPointer<TWSocketClient> c(client);
+    // A bounded crowd: the oldest silent client makes room for this one.
+    const quint64 id = client->Serial();
+    for (const quint64 gone : crowd_.Admit(id))
+        if (const QPointer<TWSocketClient> old = clients_.take(gone); old && old != client)
+            if (old->State() != wsClosed)
+                old->Close();
+    clients_.insert(id, c);
+    auto leave = [this, id] {
+        crowd_.Gone(id);
+        clients_.remove(id);
+    };
+    QObject::connect(client, &QObject::destroyed, client, leave);
+    client->OnSessionClosed = [leave](QObject*, quint16) { leave(); };
     auto reader = std::make_shared<TIdentReader>();
     // A client that never sends its query is let go.
     auto* timeout = new QTimer(client);
@@ -160,6 +173,7 @@ void TIdentResponder::client(const QByteArray& address, TWSocketClient* client)
             const int n = c->Receive(buffer, sizeof buffer);
             if (n <= 0)
                 return;
+            crowd_.Heard(c->Serial());
             QByteArray reply;
             const TIdentLookup lookup = [this, &address](quint16 ours, quint16 theirs) {
                 return nickOf(address, ours, theirs);

@@ -3,6 +3,7 @@
 #include "chat/Ident.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -17,8 +18,9 @@ namespace Zentrel {
 // The ident responder of the whole plug-in: one listener on port 113 for
 // each local address that a registering connection of ours uses, shared by
 // the server windows. It names a user only for the port pair of one of
-// those connections, with that connection's nick, and closes once no
-// connection on its address is registering.
+// those connections, with that connection's nick, holds only a few clients
+// at once (the oldest silent one makes room for a new one), and closes once
+// no connection on its address is registering.
 class TIdentResponder
 {
 public:
@@ -54,6 +56,9 @@ private:
     int ownerId(QObject* owner) const;
 
     TIdentTable table_;
+    // The clients held now (at most kMaxIdentClients), by serial number.
+    TIdentCrowd crowd_;
+    QHash<quint64, QPointer<TWSocketClient>> clients_;
     QMap<int, Owner> owners_;
     int nextOwner_ = 1;
     QMap<QByteArray, QPointer<TWSocketServer>> listeners_;

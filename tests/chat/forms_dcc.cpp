@@ -21,17 +21,60 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using namespace Zentrel;
 using namespace IrcPeers;
 using namespace DccPeers;
+
+namespace {
+
+// A small file system of its own (tmpfs, which needs root) at a folder,
+// taken away again when it goes: a disk that fills up for real.
+class SmallDisk
+{
+public:
+    QString path;
+    QString error; // why it could not be made
+
+    SmallDisk(const QString& folder, qint64 bytes) : path(folder)
+    {
+        if (!QDir().mkpath(folder)) {
+            error = QStringLiteral("cannot make ") + folder;
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                    MS_NOSUID | MS_NODEV | MS_NOEXEC, options.constData()) != 0) {
+            error = QStringLiteral("cannot mount a tmpfs of %1 bytes at %2 (needs root): %3")
+                        .arg(bytes)
+                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool ok() const { return mounted_; }
+
+private:
+    bool mounted_ = false;
+};
+
+} // namespace
 
 class TestFormsDcc : public QObject
 {
@@ -390,6 +433,106 @@ private slots:
         QVERIFY(QFileInfo(receive_ + QStringLiteral("/limited.bin")).size() <= 5000);
     }
 
+    // A disk that fills up mid-reception: the reception fails as any write
+    // error does (the reason in the status log and in its row), the bytes
+    // it got stay, and the same offer can resume them.
+    void aFullDiskFailsTheReceptionAndKeepsItsBytes()
+    {
+        SmallDisk disk(dir_.filePath(QStringLiteral("full")), 256 * 1024);
+        QVERIFY2(disk.ok(), qPrintable(disk.error));
+        Settings().DCCDirectory = disk.path;
+        const auto restore = qScopeGuard([&] { Settings().DCCDirectory = receive_; });
+        const qint64 size = 1024 * 1024;
+        const QByteArray data = pattern(size, 16);
+        ScriptedSender sender;
+        QVERIFY(sender.listen());
+        offer("full.bin", sender.port(), size);
+        QVERIFY(waitUntil([] { return !TF_DCCSAve::Prompts().isEmpty(); }));
+        QTest::mouseClick(TF_DCCSAve::Prompts().first()->B_recv, Qt::LeftButton);
+        QVERIFY(sender.waitForPeer());
+        QPointer<TF_DCC> w = onlyTransfer();
+        QVERIFY(w);
+        sender.write(data);
+        QVERIFY(waitUntil([&] { return !w; }, 20000));
+        const QString why =
+            QStringLiteral("cannot write: ") + QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QVERIFY2(
+            status().contains(QStringLiteral("DCC receive of full.bin from bob failed: ") + why),
+            qPrintable(status().right(300)));
+        QVERIFY2(lastRow().at(2).contains(QStringLiteral("failed: ") + why),
+                 qPrintable(lastRow().join(u'|')));
+        QVERIFY(waitUntil([&] { return sender.peer->state() != QAbstractSocket::ConnectedState; }));
+        const QByteArray kept = readFile(disk.path + QStringLiteral("/full.bin"));
+        QVERIFY(kept.size() > 0 && kept.size() < size);
+        QCOMPARE(kept, data.left(kept.size()));
+        // Resumable: by the prompt, at the size that stayed.
+        QCOMPARE(DccUnfinished().Resumable("bob", "full.bin", quint64(size)).size(), 1);
+        offer("full.bin", sender.port(), size);
+        QVERIFY(waitUntil([] { return !TF_DCCSAve::Prompts().isEmpty(); }));
+        TF_DCCSAve* prompt = TF_DCCSAve::Prompts().first();
+        QVERIFY(prompt->B_Resume->isEnabled());
+        QTest::mouseClick(prompt->B_Resume, Qt::LeftButton);
+        QCOMPARE(irc_.takeLine("DCC RESUME"), "PRIVMSG bob :" + c1 + "DCC RESUME full.bin " +
+                                                  QByteArray::number(sender.port()) + ' ' +
+                                                  QByteArray::number(kept.size()) + c1);
+        EndDccTransfers();
+    }
+
+    // Auto-receive takes an offer only when the receive folder has room
+    // for it beside what the receptions under way still expect; any other
+    // is asked about, and the status log says why.
+    void autoReceiveLeavesTheDiskRoom()
+    {
+        SmallDisk disk(dir_.filePath(QStringLiteral("small")), 1024 * 1024);
+        QVERIFY2(disk.ok(), qPrintable(disk.error));
+        Settings().DCCDirectory = disk.path;
+        const auto restore = qScopeGuard([&] { Settings().DCCDirectory = receive_; });
+        Settings().DCCAutoReceive = true;
+        auto refused = [&](const QByteArray& name, const QString& why) {
+            if (!waitUntil([] { return !TF_DCCSAve::Prompts().isEmpty(); }))
+                return false;
+            TF_DCCSAve* prompt = TF_DCCSAve::Prompts().first();
+            const bool shown = prompt->isVisible();
+            QTest::mouseClick(prompt->Button3, Qt::LeftButton);
+            return shown && waitUntil([] { return TF_DCCSAve::Prompts().isEmpty(); }) &&
+                   status().contains(
+                       QStringLiteral("*** DCC SEND of ") + QString::fromLatin1(name) +
+                       QStringLiteral(" from bob not received automatically: ") + why);
+        };
+        // More than the disk holds.
+        offer("two.bin", 4999, 2 * 1024 * 1024);
+        QVERIFY2(refused("two.bin", QStringLiteral("2097152 bytes offered, more than the ")),
+                 qPrintable(status().right(300)));
+        QVERIFY(status().contains(QStringLiteral("bytes free in the receive folder")));
+        // An offer past 2^62: the same.
+        offer("huge.bin", 4999, 4611686018427387904ll);
+        QVERIFY(refused("huge.bin", QStringLiteral("4611686018427387904 bytes offered")));
+        // 600 KiB fit and are received; 100 KiB arrive.
+        ScriptedSender first;
+        QVERIFY(first.listen());
+        offer("first.bin", first.port(), 600 * 1024);
+        QVERIFY(first.waitForPeer());
+        first.write(pattern(100 * 1024, 17));
+        QVERIFY(first.waitForAck(100 * 1024));
+        QVERIFY(TF_DCCSAve::Prompts().isEmpty());
+        // Another 600 KiB would fit the disk as it is now, but not beside
+        // the 500 KiB the first reception still expects.
+        offer("second.bin", 4999, 600 * 1024);
+        QVERIFY2(refused("second.bin", QStringLiteral("614400 bytes offered, more than the ")),
+                 qPrintable(status().right(300)));
+        QVERIFY(status().contains(
+            QStringLiteral(" less the 512000 that receptions under way still expect")));
+        // What still fits beside it is taken.
+        ScriptedSender third;
+        QVERIFY(third.listen());
+        offer("third.bin", third.port(), 100 * 1024);
+        QVERIFY(third.waitForPeer());
+        QVERIFY(TF_DCCSAve::Prompts().isEmpty());
+        QVERIFY(!QFileInfo::exists(disk.path + QStringLiteral("/two.bin")));
+        QVERIFY(!QFileInfo::exists(disk.path + QStringLiteral("/second.bin")));
+        EndDccTransfers();
+    }
+
     // The prompt's choices: resume only for a non-empty local file smaller
     // than a sized offer; a closed prompt frees its hidden transfer window;
     // auto-receive resumes without showing anything.
@@ -494,8 +637,8 @@ private slots:
         QVERIFY(other.waitForAck(5));
         other.peer->abort();
         QTRY_VERIFY(TF_DCC::Windows().isEmpty());
-        // Offered again by the first sender (the nick as the server
-        // compares it): resumed where the first stopped.
+        // Offered again by the first sender (the nick compared
+        // case-insensitively): resumed where the first stopped.
         ScriptedSender third;
         QVERIFY(third.listen());
         clock_ += 60000;

@@ -2,9 +2,10 @@
 // window, on ngircd: files from irssi and weechat-headless received by
 // themselves (auto-receive) and by the offer prompt (resume chosen by
 // clicking), checked by sha256; hostile peers that offer what no file
-// name should be, addresses and sizes past 32 bits, data beyond the offer
-// and a flood of offers; and the plug-in unloaded mid-transfer with a
-// prompt open.
+// name should be, addresses and sizes past 32 bits (a size past the disk's
+// room asked about even with auto-receive), data beyond the offer and a
+// flood of offers; and the plug-in unloaded mid-transfer with a prompt
+// open.
 #include "DccPeers.h"
 #include "EngineTestMain.h"
 #include "ZentrelIrc.h"
@@ -140,7 +141,7 @@ private slots:
 
     // Offers from clients that mean harm, to zoe: names that reach out of
     // the receive folder or carry control characters, an existing file and
-    // a link of an offered name, an address above 2^31, a size above 4 GiB,
+    // a link of an offered name, an address above 2^31, a size of 2^62,
     // a file named CHAT, more data than offered, RESUME and ACCEPT that
     // match nothing, and a flood. Nothing is written outside the receive
     // folder, nothing that was there changes, and zoe keeps answering the
@@ -191,16 +192,48 @@ private slots:
         control.write("abcd");
         QVERIFY(control.waitForAck(4));
         mal2.send("PRIVMSG zoe :" + c1 + "DCC SEND cr\rname.txt 2130706433 4000 4" + c1);
-        // A size past 4 GiB: the transfer runs (and is still running when
-        // the plug-in goes, at the end).
+        // A size of 2^62: more than the disk holds, so auto-receive asks
+        // about it (and says why); received when the user says so, with the
+        // size shown whole, until the sender gives up.
+        {
+            ScriptedSender huge;
+            QVERIFY(huge.listen());
+            offer(mal2, "SEND huge.bin" + at(huge) + "4611686018427387904");
+            QVERIFY(waitUntil([] { return !forms(QStringLiteral("F_DCCSAve")).isEmpty(); }));
+            QWidget* asked = forms(QStringLiteral("F_DCCSAve")).first();
+            QVERIFY(asked->isVisible());
+            QVERIFY2(status(zoe_).contains(QStringLiteral(
+                         "*** DCC SEND of huge.bin from mal2 not received automatically: "
+                         "4611686018427387904 bytes offered, more than the ")),
+                     qPrintable(status(zoe_).right(300)));
+            QTest::mouseClick(asked->findChild<QPushButton*>(QStringLiteral("B_recv")),
+                              Qt::LeftButton);
+            QVERIFY(huge.waitForPeer());
+            huge.write(pattern(3000, 2));
+            QVERIFY(huge.waitForAck(3000));
+            QVERIFY(waitUntil([&] {
+                return rows(zoe_).contains(QStringLiteral("<-- huge.bin|4611686018427387904|0%"));
+            }));
+            huge.peer->abort();
+            QVERIFY(waitUntil([&] {
+                return status(zoe_).contains(QStringLiteral(
+                    "DCC receive of huge.bin from mal2 failed: the connection closed at "
+                    "3000/4611686018427387904"));
+            }));
+        }
+        // A transfer still running when the plug-in goes, at the end (to a
+        // window of its own, whose offers count apart).
+        QPointer<TForm> zip =
+            connect(QStringLiteral("zip"), QStringLiteral("127.0.1"), QStringLiteral("hang"));
+        QVERIFY(zip);
         hanging_ = std::make_unique<ScriptedSender>();
         QVERIFY(hanging_->listen());
-        offer(mal2, "SEND huge.bin" + at(*hanging_) + "5000000000");
+        mal2.send("PRIVMSG zip :" + c1 + "DCC SEND hang.bin" + at(*hanging_) + "100000" + c1);
         QVERIFY(hanging_->waitForPeer());
         hanging_->write(pattern(3000, 2));
         QVERIFY(hanging_->waitForAck(3000));
         QVERIFY(waitUntil(
-            [&] { return rows(zoe_).contains(QStringLiteral("<-- huge.bin|5000000000|0%")); }));
+            [&] { return !rows(zip).filter(QStringLiteral("<-- hang.bin|100000|")).isEmpty(); }));
 
         // An address above 2^31 (the broadcast address): not taken by
         // itself, asked about (and here refused); and a file named CHAT.
@@ -245,8 +278,9 @@ private slots:
         QCOMPARE(forms(QStringLiteral("F_DCC")).size(), windows);
 
         // What is in the box: the receive folder's files and nothing else.
-        QCOMPARE(tree(), (QStringList{"outside.txt", "recv", "recv/CHAT", "recv/a_z_c.txt",
-                                      "recv/huge.bin", "recv/passwd", "recv/x", "recv/x (2)"}));
+        QCOMPARE(tree(),
+                 (QStringList{"outside.txt", "recv", "recv/CHAT", "recv/a_z_c.txt", "recv/hang.bin",
+                              "recv/huge.bin", "recv/passwd", "recv/x", "recv/x (2)"}));
         QCOMPARE(readFile(outside), QByteArray("outside"));
         QCOMPARE(readFile(receive_ + QStringLiteral("/passwd")), QByteArray("0123456789"));
         QCOMPARE(readFile(receive_ + QStringLiteral("/a_z_c.txt")), QByteArray("abcd"));
@@ -283,7 +317,8 @@ private slots:
                     QStringLiteral("DCC receive of resume.bin from cut failed"));
             }));
             cut.send("QUIT");
-            QVERIFY(waitUntil([&] { return cut.socket.state() != QAbstractSocket::ConnectedState; }));
+            QVERIFY(
+                waitUntil([&] { return cut.socket.state() != QAbstractSocket::ConnectedState; }));
         }
         QCOMPARE(QFileInfo(receive_ + QStringLiteral("/resume.bin")).size(), 1 << 20);
         // Only the nick that began it resumes it: weechat takes that nick.
@@ -405,7 +440,7 @@ private slots:
                  qPrintable(QString::number(ZentrelHarness::zentrelWidgets().size())));
         QVERIFY(
             waitUntil([&] { return hanging_->peer->state() != QAbstractSocket::ConnectedState; }));
-        QCOMPARE(QFileInfo(receive_ + QStringLiteral("/huge.bin")).size(), 3000);
+        QCOMPARE(QFileInfo(receive_ + QStringLiteral("/hang.bin")).size(), 3000);
     }
 };
 

@@ -7,9 +7,11 @@
 #include "ZentrelIrc.h"
 
 #include "chat/ChannelList.h"
+#include "chat/Ident.h"
 
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "shell/PluginInterface.h"
 
@@ -243,6 +245,82 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(h_.serverWindows().size(), 1);
         QVERIFY(!chatWindow(*h_.main, QStringLiteral("#gone")));
+    }
+
+    // A crowd at the ident port while we register: 200 clients that
+    // connect and say nothing. The responder holds only a few at once (each
+    // new one replaces the oldest silent one), so the descriptors and
+    // objects it holds stay flat, and our server's query, coming after
+    // them, is read and answered at once.
+    void identHoldsNoCrowd()
+    {
+        const QString identPort = IrcPeers::identPortUnavailable();
+        QVERIFY2(identPort.isEmpty(), qPrintable(identPort));
+        QTcpServer irc;
+        QVERIFY(irc.listen(QHostAddress::LocalHost));
+        ZentrelHarness::type(h_.browser(),
+                             QStringLiteral("irc:ida@127.0.0.1:%1#crowd").arg(irc.serverPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(irc.hasPendingConnections(), 10000);
+        QTcpSocket* registering = irc.nextPendingConnection();
+        QPointer<TForm> window = h_.serverWindows().last();
+        // Closed however the test ends: its ident listener goes with it.
+        const auto close = qScopeGuard([&] {
+            if (window)
+                window->Close();
+            QTRY_VERIFY(!window);
+        });
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard += registering->readAll()).contains("USER "), 10000);
+
+        const auto descriptors = [] {
+            return QDir(QStringLiteral("/proc/self/fd"))
+                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                .size();
+        };
+        const auto identClients = [&] {
+            return h_.zentrelObjects().count(QStringLiteral("TWSocketClient"));
+        };
+        const qsizetype before = descriptors();
+        constexpr int kCrowd = 200;
+        constexpr int kHeld = Zentrel::kMaxIdentClients; // what the responder holds at once
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < kCrowd; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* c = crowd.back().get();
+            c->connectToHost(QHostAddress::LocalHost, 113);
+            QVERIFY2(waitUntil([&] { return c->state() == QAbstractSocket::ConnectedState; }),
+                     qPrintable(QString::number(i) + u' ' + c->errorString()));
+        }
+        const auto letGo = [&] {
+            int n = 0;
+            for (const auto& c : crowd)
+                n += c->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            return n;
+        };
+        QVERIFY2(waitUntil([&] { return letGo() >= kCrowd - kHeld; }, 10000),
+                 qPrintable(QString::number(letGo())));
+        QVERIFY2(identClients() <= kHeld, qPrintable(QString::number(identClients())));
+
+        // Our server asks: the pair of our connection, answered at once.
+        const QByteArray pair = QByteArray::number(registering->peerPort()) + " , " +
+                                QByteArray::number(irc.serverPort());
+        QTcpSocket query;
+        query.connectToHost(QHostAddress::LocalHost, 113);
+        QVERIFY(waitUntil([&] { return query.state() == QAbstractSocket::ConnectedState; }, 2000));
+        query.write(pair + "\r\n");
+        QByteArray answer;
+        QVERIFY2(waitUntil([&] { return (answer += query.readAll()).endsWith("\r\n"); }, 2000),
+                 answer.constData());
+        QCOMPARE(answer, pair + ":USERID:UNIX:ida\r\n");
+
+        // What the crowd left: the test's own sockets that were let go are
+        // closed; the rest (ours and the responder's) are few.
+        std::erase_if(
+            crowd, [](const auto& c) { return c->state() == QAbstractSocket::UnconnectedState; });
+        QVERIFY(int(crowd.size()) <= kHeld);
+        QVERIFY2(identClients() <= kHeld, qPrintable(QString::number(identClients())));
+        QVERIFY2(descriptors() <= before + 2 * kHeld + 4,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(descriptors())));
     }
 
     void aHostileServerCannotStopThePingAnswers()

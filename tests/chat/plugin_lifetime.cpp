@@ -169,7 +169,10 @@ private slots:
         });
         const QString address = QStringLiteral("irc:127.0.0.1:%1#room").arg(port);
         const int before = h_.serverWindows().size();
-        for (const QString& nick : {QStringLiteral("bad!nick"), QStringLiteral("somchai")}) {
+        // Refused: "!", and the prompt left empty or answered with blanks.
+        const QStringList refusedNicks{QStringLiteral("bad!nick"), QString(),
+                                       QStringLiteral("   ")};
+        for (const QString& nick : refusedNicks + QStringList{QStringLiteral("somchai")}) {
             bool returned = false;
             bool promptAfterReturn = false;
             QString caption;
@@ -192,24 +195,71 @@ private slots:
             QVERIFY(promptAfterReturn);
             QCOMPARE(caption, QStringLiteral("Automatic join"));
         }
-        QCOMPARE(h_.serverWindows().size(), before + 2);
-        TForm* refused = h_.serverWindows().at(before);
-        TForm* tried = h_.serverWindows().at(before + 1);
-        // The nick with "!" is refused with its message box, before anything
+        QTRY_COMPARE(h_.serverWindows().size(), before + refusedNicks.size() + 1);
+        // Each refused nick is refused with its message box, before anything
         // is looked up or sent.
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].caption, QStringLiteral("Error!"));
-        QCOMPARE(boxes[0].text, QStringLiteral("กรุณาตรวจสอบ nick ที่ใช้เนื่องจากไม่สามารถใช้ชื่อนี้ได้"));
-        QVERIFY(ZentrelIrc::raw(refused).isEmpty());
-        QVERIFY(refused->findChild<QAbstractButton*>(QStringLiteral("B_Connect"))->isEnabled());
+        QTRY_COMPARE(boxes.size(), refusedNicks.size());
+        for (int i = 0; i < refusedNicks.size(); ++i) {
+            QCOMPARE(boxes[i].caption, QStringLiteral("Error!"));
+            QCOMPARE(boxes[i].text, QStringLiteral("กรุณาตรวจสอบ nick ที่ใช้เนื่องจากไม่สามารถใช้ชื่อนี้ได้"));
+            TForm* refused = h_.serverWindows().at(before + i);
+            QVERIFY2(ZentrelIrc::raw(refused).isEmpty(), qPrintable(ZentrelIrc::raw(refused)));
+            QVERIFY(refused->findChild<QAbstractButton*>(QStringLiteral("B_Connect"))->isEnabled());
+        }
+        TForm* tried = h_.serverWindows().at(before + refusedNicks.size());
         // The other takes the nick and connects at once.
         QCOMPARE(tried->findChild<QLineEdit*>(QStringLiteral("edtNick"))->text(),
                  QStringLiteral("somchai"));
         QTRY_VERIFY_WITH_TIMEOUT(ZentrelIrc::status(tried).contains("Connection refused!"), 10000);
         QVERIFY(ZentrelIrc::status(tried).contains(QStringLiteral("Looking up..127.0.0.1")));
-        refused->Close();
-        tried->Close();
+        for (TForm* w : h_.serverWindows().mid(before))
+            w->Close();
         QTRY_COMPARE(h_.serverWindows().size(), before);
+    }
+
+    // The Connect button with an empty nick box, or one of blanks: the
+    // message box, and no connection to the server.
+    void anEmptyNickBoxDoesNotConnect()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<MessageBoxService::Request> boxes;
+        MessageBoxService::ScopedHandler answer([&](const MessageBoxService::Request& r) {
+            boxes << r;
+            return int(MessageBoxService::IDOK);
+        });
+        const int before = h_.serverWindows().size();
+        ZentrelHarness::type(h_.browser(),
+                             QStringLiteral("irc:127.0.0.1:%1").arg(server.serverPort()));
+        QTRY_COMPARE(h_.serverWindows().size(), before + 1);
+        QPointer<TForm> window = h_.serverWindows().last();
+        auto* nick = window->findChild<QLineEdit*>(QStringLiteral("edtNick"));
+        QVERIFY(nick);
+        int asked = 0;
+        for (const QString& text : {QString(), QStringLiteral(" "), QStringLiteral(" \t ")}) {
+            nick->setText(text);
+            ZentrelIrc::click(window, "B_Connect");
+            ++asked;
+            QTRY_COMPARE(boxes.size(), asked);
+            QCOMPARE(boxes.last().caption, QStringLiteral("Error!"));
+            QCOMPARE(boxes.last().text,
+                     QStringLiteral("กรุณาตรวจสอบ nick ที่ใช้เนื่องจากไม่สามารถใช้ชื่อนี้ได้"));
+            QVERIFY(window->findChild<QAbstractButton*>(QStringLiteral("B_Connect"))->isEnabled());
+        }
+        QTest::qWait(500);
+        QVERIFY(!server.hasPendingConnections());
+        QVERIFY2(ZentrelIrc::raw(window).isEmpty(), qPrintable(ZentrelIrc::raw(window)));
+        // A nick: it connects and registers with it.
+        nick->setText(QStringLiteral("somchai"));
+        ZentrelIrc::click(window, "B_Connect");
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+        QTcpSocket* peer = server.nextPendingConnection();
+        QByteArray heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard += peer->readAll()).contains("USER "), 10000);
+        QVERIFY2(heard.startsWith("NICK somchai\r\n"), heard.constData());
+        QCOMPARE(boxes.size(), asked);
+        window->Close();
+        QTRY_VERIFY(!window);
     }
 
     void thePlusButtonOpensTheServerListInTheDesktopsEditor()

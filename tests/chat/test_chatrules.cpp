@@ -276,6 +276,52 @@ private slots:
         QCOMPARE(reader.Feed(QByteArray(70, ' '), ours, &answer), TIdentReader::State::Refuse);
     }
 
+    // The clients the responder holds: never more than kMaxIdentClients;
+    // a new one replaces the oldest that has sent nothing, else the
+    // oldest; one that has gone makes room.
+    void identCrowd()
+    {
+        TIdentCrowd crowd;
+        QList<quint64> let;
+        for (quint64 id = 1; id <= quint64(kMaxIdentClients); ++id)
+            let += crowd.Admit(id);
+        QVERIFY(let.isEmpty());
+        QCOMPARE(crowd.Count(), kMaxIdentClients);
+        // 1 and 3 have sent part of a query: 2 goes first, then 4.
+        crowd.Heard(1);
+        crowd.Heard(3);
+        QCOMPARE(crowd.Admit(100), QList<quint64>{2});
+        QCOMPARE(crowd.Admit(101), QList<quint64>{4});
+        // A crowd of silent clients: each new one replaces the oldest
+        // silent one, and the two that spoke stay.
+        for (quint64 id = 200; id < 400; ++id)
+            QCOMPARE(crowd.Admit(id).size(), 1);
+        QCOMPARE(crowd.Count(), kMaxIdentClients);
+        crowd.Heard(399);
+        for (quint64 id = 400; id < 410; ++id)
+            crowd.Admit(id);
+        // Every one has spoken: the oldest goes.
+        TIdentCrowd talkers;
+        for (quint64 id = 1; id <= quint64(kMaxIdentClients); ++id) {
+            talkers.Admit(id);
+            talkers.Heard(id);
+        }
+        QCOMPARE(talkers.Admit(50), QList<quint64>{1});
+        // One gone: room without replacing anyone.
+        talkers.Gone(5);
+        QVERIFY(talkers.Admit(51).isEmpty());
+        QCOMPARE(talkers.Count(), kMaxIdentClients);
+        // The spoken ones of the first crowd are still held.
+        QCOMPARE(crowd.Admit(500).size(), 1);
+        crowd.Gone(1);
+        crowd.Gone(3);
+        crowd.Gone(399);
+        QVERIFY(crowd.Admit(501).isEmpty());
+        QVERIFY(crowd.Admit(502).isEmpty());
+        QVERIFY(crowd.Admit(503).isEmpty());
+        QCOMPARE(crowd.Admit(504).size(), 1);
+    }
+
     // The connections that are registering, by local address: a pair is
     // found only on its own address, and a new connection of the same
     // window replaces its old one.

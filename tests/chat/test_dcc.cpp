@@ -330,7 +330,8 @@ private slots:
         const TDccSavePlan plan = PlanDccSave(folder, QStringLiteral("part.bin"), 2500, table);
         // Still being written: neither the prompt nor auto-receive resumes.
         QVERIFY(table.Writing(ours));
-        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice,
+                 TDccAutoChoice::Receive);
         QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Path,
                  folder + QStringLiteral("/part (3).bin"));
         table.Started("bob", "x.bin", 50, folder + QStringLiteral("/x.bin"));
@@ -350,9 +351,9 @@ private slots:
         QCOMPARE(a.Path, ours);
         QCOMPARE(a.ResumePosition, quint64(700));
         // Only the same offer resumes it: from the same sender (its nick
-        // compared as the server compares nicks), of the same name and size.
-        // Any other offer, another user's who knows both too, is received
-        // under the free name.
+        // compared case-insensitively, ASCII letters only), of the same
+        // name and size. Any other offer, another user's who knows both
+        // too, is received under the free name.
         const TDccSavePlan now = PlanDccSave(folder, QStringLiteral("part.bin"), 2500, table);
         QCOMPARE(now.ReceivePath, folder + QStringLiteral("/part (4).bin"));
         const struct
@@ -362,10 +363,10 @@ private slots:
             quint64 size;
             bool resumed;
         } offers[] = {
-            {"bob", "part.bin", 2500, true},    {"BoB", "part.bin", 2500, true},
-            {"eve", "part.bin", 2500, false},   {"bobby", "part.bin", 2500, false},
-            {"bo", "part.bin", 2500, false},    {"", "part.bin", 2500, false},
-            {"bob", "part.bin", 2501, false},   {"bob", "Part.bin", 2500, false},
+            {"bob", "part.bin", 2500, true},  {"BoB", "part.bin", 2500, true},
+            {"eve", "part.bin", 2500, false}, {"bobby", "part.bin", 2500, false},
+            {"bo", "part.bin", 2500, false},  {"", "part.bin", 2500, false},
+            {"bob", "part.bin", 2501, false}, {"bob", "Part.bin", 2500, false},
         };
         for (const auto& o : offers) {
             const TDccAutoPlan got = PlanAutoReceive(now, o.nick, o.name, o.size, table);
@@ -376,16 +377,152 @@ private slots:
         // The file gone, replaced by a link, or emptied: nothing to resume.
         QFile::remove(ours);
         QVERIFY(QFile::link(folder + QStringLiteral("/part.bin"), ours));
-        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice,
+                 TDccAutoChoice::Receive);
         QFile::remove(ours);
         touch(ours, 0);
-        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice,
+                 TDccAutoChoice::Receive);
         // Completed: the entry goes.
         touch(ours, 700);
-        QVERIFY(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice == TDccAutoChoice::Resume);
+        QVERIFY(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice ==
+                TDccAutoChoice::Resume);
         table.Completed(ours);
-        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice, TDccAutoChoice::Receive);
+        QCOMPARE(PlanAutoReceive(plan, "bob", "part.bin", 2500, table).Choice,
+                 TDccAutoChoice::Receive);
         QCOMPARE(table.Count(), 2);
+    }
+
+    // A reception holds its file from the moment it creates or opens it,
+    // whatever its offer's size: while it writes, no offer of that name
+    // resumes into the file or counts it as complete (the prompt's Resume
+    // is off, receiving and auto-receive go to a new name), under that name
+    // or another of the same file. One without a size (or of size 0) is
+    // never resumable afterwards.
+    void aFileBeingWrittenHasOneWriter_data()
+    {
+        QTest::addColumn<qint64>("first"); // the first offer's size; -1: none
+        QTest::addColumn<QByteArray>("nick");
+        QTest::addColumn<qint64>("second");
+        for (const qint64 first : {qint64(-1), qint64(0), qint64(5000)})
+            for (const char* nick : {"bob", "BOB", "eve"})
+                for (const qint64 second : {qint64(5000), qint64(800)})
+                    QTest::addRow("first %lld, then %s offers %lld", first, nick, second)
+                        << first << QByteArray(nick) << second;
+    }
+    void aFileBeingWrittenHasOneWriter()
+    {
+        QFETCH(qint64, first);
+        QFETCH(QByteArray, nick);
+        QFETCH(qint64, second);
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QString path = folder + QStringLiteral("/s.bin");
+        TDccUnfinished table;
+        const bool sized = first > 0;
+        touch(path, 1000);
+        table.Started("bob", "s.bin", quint64(qMax<qint64>(first, 0)), path, sized, FileIdOf(path));
+        QVERIFY(table.Writing(path));
+        // The same file under another name (a hard link) is written too.
+        const QString other = folder + QStringLiteral("/t.bin");
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                 0);
+        QVERIFY(!table.Writing(other));
+        QVERIFY(table.Writing(other, FileIdOf(other)));
+        for (const QString& name : {QStringLiteral("s.bin"), QStringLiteral("t.bin")}) {
+            const TDccSavePlan plan = PlanDccSave(folder, name, quint64(second), table);
+            QVERIFY(plan.BeingWritten);
+            QVERIFY(!plan.ResumeEnabled && !plan.Complete);
+            QCOMPARE(plan.ReceivePath, folder + u'/' + QFileInfo(name).completeBaseName() +
+                                           QStringLiteral(" (2).bin"));
+            const TDccAutoPlan a =
+                PlanAutoReceive(plan, nick, name.toLatin1(), quint64(second), table);
+            QCOMPARE(a.Choice, TDccAutoChoice::Receive);
+            QCOMPARE(a.Path, plan.ReceivePath);
+        }
+        // It stops early: only a sized offer's reception may be resumed, by
+        // its own sender and offer.
+        table.Stopped(path);
+        QVERIFY(!table.Writing(path, FileIdOf(path)));
+        QCOMPARE(table.Count(), sized ? 1 : 0);
+        const TDccSavePlan plan = PlanDccSave(folder, QStringLiteral("s.bin"), 5000, table);
+        const TDccAutoPlan a = PlanAutoReceive(plan, nick, "s.bin", 5000, table);
+        const bool resumed = sized && nick != "eve";
+        QCOMPARE(a.Choice, resumed ? TDccAutoChoice::Resume : TDccAutoChoice::Receive);
+        QCOMPARE(a.Path, resumed ? path : folder + QStringLiteral("/s (2).bin"));
+    }
+
+    // The table is bounded, but never forgets a file that is being written.
+    void unfinishedTableKeepsWhatIsBeingWritten()
+    {
+        TDccUnfinished table;
+        for (int i = 0; i < 300; ++i)
+            table.Started("bob", "f", 10, QStringLiteral("/w/%1").arg(i), i % 2 == 0);
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(table.Writing(QStringLiteral("/w/%1").arg(i)));
+        for (int i = 0; i < 300; ++i)
+            table.Stopped(QStringLiteral("/w/%1").arg(i));
+        QCOMPARE(table.Count(), 150); // the sized ones
+        for (int i = 0; i < 300; ++i)
+            table.Started("bob", "g", 10, QStringLiteral("/v/%1").arg(i));
+        QVERIFY(table.Count() <= 300);
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(table.Writing(QStringLiteral("/v/%1").arg(i)));
+    }
+
+    // Auto-receive takes an offer only when the receive folder has room
+    // for it beside what the receptions under way still expect.
+    void diskSpaceRefusal_data()
+    {
+        QTest::addColumn<quint64>("needed");
+        QTest::addColumn<qint64>("available"); // -1: unknown
+        QTest::addColumn<quint64>("expected");
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("room") << quint64(100) << qint64(1000) << quint64(0) << QByteArray();
+        QTest::newRow("just room") << quint64(600) << qint64(1000) << quint64(400) << QByteArray();
+        QTest::newRow("nothing needed") << quint64(0) << qint64(0) << quint64(5) << QByteArray();
+        QTest::newRow("too big")
+            << quint64(1001) << qint64(1000) << quint64(0)
+            << QByteArray(
+                   "1001 bytes offered, more than the 1000 bytes free in the receive folder");
+        QTest::newRow("taken by receptions under way")
+            << quint64(601) << qint64(1000) << quint64(400)
+            << QByteArray("601 bytes offered, more than the 1000 bytes free in the receive folder "
+                          "less the 400 that receptions under way still expect");
+        QTest::newRow("more expected than free")
+            << quint64(1) << qint64(1000) << quint64(5000)
+            << QByteArray("1 bytes offered, more than the 1000 bytes free in the receive folder "
+                          "less the 5000 that receptions under way still expect");
+        QTest::newRow("2^62")
+            << quint64(4611686018427387904ull) << qint64(1) << quint64(0)
+            << QByteArray("4611686018427387904 bytes offered, more than the 1 bytes free in the "
+                          "receive folder");
+        QTest::newRow("unknown") << quint64(1) << qint64(-1) << quint64(0)
+                                 << QByteArray("the free space of the receive folder is unknown");
+    }
+    void diskSpaceRefusal()
+    {
+        QFETCH(quint64, needed);
+        QFETCH(qint64, available);
+        QFETCH(quint64, expected);
+        QFETCH(QByteArray, why);
+        QCOMPARE(DiskSpaceRefusal(needed,
+                                  available < 0 ? std::nullopt
+                                                : std::optional<quint64>(quint64(available)),
+                                  expected),
+                 why);
+    }
+
+    // The free space of a folder, or of the one above it while it is not
+    // made yet.
+    void freeSpace()
+    {
+        QTemporaryDir dir;
+        const auto here = FreeSpace(dir.path());
+        QVERIFY(here && *here > 0);
+        const auto below = FreeSpace(dir.filePath(QStringLiteral("not/made/yet")));
+        QVERIFY(below && *below > 0);
+        QVERIFY(qAbs(qint64(*below) - qint64(*here)) < 64 * 1024 * 1024);
     }
 
     void transfersTable()

@@ -721,8 +721,8 @@ private slots:
         // are not taken for a flood.)
         f.clock += 60000;
         f.session.Receive(chat + "\r\n:bob!b@h PRIVMSG me :held\r\n:bob!b@h PRIV");
-        QCOMPARE(describe(f.session.ReleaseHeld(
-                     true, "MSG me :unread\r\n" + carol + "\r\n:srv NOTICE me :x last\r\n")),
+        QCOMPARE(describe(f.session.ReleaseHeld(true, "MSG me :unread\r\n" + carol +
+                                                          "\r\n:srv NOTICE me :x last\r\n")),
                  (QByteArrayList{"show 1 <bob> held", "show 1 <bob> unread",
                                  "status *** CTCP DCC CHAT chat 2130706433 5001 from carol",
                                  "server-caption CHAT chat 2130706433 5001",
@@ -844,8 +844,12 @@ private slots:
         f.session.BeginConnect(settings);
         QCOMPARE(describe(f.session.LookupFailed()), QByteArrayList{"status Server name unknow"});
         QCOMPARE(f.session.Phase(), P::Idle);
-        QVERIFY(!TServerSession::NickUsable("a!b") && !TServerSession::NickUsable("#a"));
-        QVERIFY(TServerSession::NickUsable("ok"));
+        // Refused before anything is sent: "!" or "#", and a nick of blanks
+        // only (the server would take "NICK " as a syntax error).
+        for (const QByteArray nick : {"a!b", "#a", "", " ", "   ", "\t", " \t "})
+            QVERIFY2(!TServerSession::NickUsable(nick), nick.constData());
+        for (const QByteArray nick : {"ok", " ok", "o k", "สมชาย"})
+            QVERIFY2(TServerSession::NickUsable(nick), nick.constData());
     }
 
     // Disconnect in each phase; then the results a cancelled lookup or
