@@ -178,6 +178,89 @@ private slots:
         QVERIFY(!w.form->LB_URL->isVisibleTo(w.form));
     }
 
+    // Keys through the window: typing shows the list without touching the
+    // text, moving in the list with the keys puts the entry into the box as
+    // a click does, and Enter opens what the box then holds.
+    void suggestionChosenWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<bool>("listShown");
+        QTest::addColumn<QStringList>("navigated");
+        const QString first = QStringLiteral("http://127.0.0.1:8111/index.html");
+        const QString second = QStringLiteral("http://127.0.0.2/");
+        const QString third = QStringLiteral("http://10.127.0.3/");
+        QTest::newRow("typed, Enter")
+            << "127.0" << QList<int>{Qt::Key_Return} << "127.0" << false << QStringList{"127.0"};
+        QTest::newRow("Down") << "127.0" << QList<int>{Qt::Key_Down} << first << true
+                              << QStringList();
+        QTest::newRow("Down, Enter") << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Return} << first
+                                     << false << QStringList{first};
+        QTest::newRow("keypad Enter") << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Enter} << first
+                                      << false << QStringList{first};
+        QTest::newRow("Down, Down, Enter")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << second << false
+            << QStringList{second};
+        QTest::newRow("Down, Down, Up, Enter")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}
+            << first << false << QStringList{first};
+        QTest::newRow("Down, End, Enter")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_End, Qt::Key_Return} << third << false
+            << QStringList{third};
+        // The entry the box already holds hides the list, as a click does.
+        QTest::newRow("the same text")
+            << second << QList<int>{Qt::Key_Down} << second << false << QStringList();
+        // After a move, typing goes on from the chosen entry.
+        QTest::newRow("Down, Backspace")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Backspace}
+            << QStringLiteral("http://127.0.0.1:8111/index.htm") << true << QStringList();
+    }
+    void suggestionChosenWithTheKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        main_->Data.URLHistory = {"http://127.0.0.1:8111/index.html", "http://127.0.0.2/",
+                                  "http://other/", "http://10.127.0.3/"};
+        main_->Settings.UseCC = true;
+        Window w = open();
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        w.form->CB_URL->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w.form->CB_URL);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        // Filling, showing and focusing the list leave the typed text.
+        QVERIFY(w.form->LB_URL->isVisibleTo(w.form));
+        QCOMPARE(QApplication::focusWidget(), w.form->LB_URL);
+        QCOMPARE(w.form->CB_URL->Text(), typed);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTEST(w.form->CB_URL->Text(), "boxText");
+        QTEST(w.form->LB_URL->isVisibleTo(w.form), "listShown");
+        QTEST(w.control->navigated, "navigated");
+    }
+
+    // A click puts the entry into the box once; a second click on it hides
+    // the list.
+    void suggestionChosenWithTheMouse()
+    {
+        main_->Data.URLHistory = {"http://hello/", "http://help/"};
+        main_->Settings.UseCC = true;
+        Window w = open();
+        w.form->CB_URL->setFocus();
+        QTest::keyClicks(w.form->CB_URL->lineEdit(), QStringLiteral("hel"));
+        QVERIFY(w.form->LB_URL->isVisibleTo(w.form));
+        QListWidget* list = w.form->LB_URL;
+        const QPoint second = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(w.form->CB_URL->Text(), QStringLiteral("http://help/"));
+        QVERIFY(list->isVisibleTo(w.form));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+        QVERIFY(!list->isVisibleTo(w.form));
+        QCOMPARE(w.form->CB_URL->Text(), QStringLiteral("http://help/"));
+        QVERIFY(w.control->navigated.isEmpty());
+    }
+
     void enterInTheAddressBoxNavigates()
     {
         Window w = open();
