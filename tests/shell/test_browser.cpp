@@ -211,6 +211,8 @@ private slots:
         // The entry the box already holds hides the list, as a click does.
         QTest::newRow("the same text")
             << second << QList<int>{Qt::Key_Down} << second << false << QStringList();
+        QTest::newRow("the same text, Enter") << second << QList<int>{Qt::Key_Down, Qt::Key_Return}
+                                              << second << false << QStringList{second};
         // After a move, typing goes on from the chosen entry.
         QTest::newRow("Down, Backspace")
             << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Backspace}
@@ -280,6 +282,7 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::newRow("tiled") << "tiled";
         QTest::newRow("restored from maximised") << "restored";
+        QTest::newRow("maximised") << "maximised";
         QTest::newRow("reopened at start") << "reopened";
     }
     void cascadeKeepsTheWindowsUsable()
@@ -310,6 +313,8 @@ private slots:
             subs[2]->showMaximized();
             QVERIFY(ChildMaximized);
             subs[2]->showNormal();
+        } else if (before == QLatin1String("maximised")) {
+            subs[2]->showMaximized();
         }
         QMdiSubWindow* active = subs[1];
         main_->MDIClient->setActiveSubWindow(active);
