@@ -20,6 +20,9 @@ int showReal(const Request& request)
     const QPointer<QMessageBox> guard = new QMessageBox(request.owner);
     QMessageBox& box = *guard;
     box.setWindowTitle(request.caption);
+    // The text shows as written: a path or a name that looks like markup
+    // is not taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.flags & 0xF0) {
     case MB_ICONERROR:

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 QString CurrentURL;
@@ -27,6 +28,26 @@ QString CurrentTitle;
 namespace {
 
 const QString untitledCaption = QStringLiteral("Brevant++ (Untitled Document)");
+
+// The suggestion list. A key that moves its current entry counts as a click
+// on that entry, as in the platform's list box; filling, showing or focusing
+// the list moves nothing.
+class TSuggestionList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+    std::function<void()> OnKeyMove;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QListWidgetItem* before = currentItem();
+        QListWidget::keyPressEvent(event);
+        const QListWidgetItem* now = currentItem();
+        if (now && now != before && isVisible() && OnKeyMove)
+            OnKeyMove();
+    }
+};
 
 } // namespace
 
@@ -70,7 +91,9 @@ TF_Browser::TF_Browser(TBrowserHost& host, TWebBrowser* control)
     stat->addWidget(L_Stat, 1);
     stat->addWidget(G_Progress);
 
-    LB_URL = new QListWidget(P_WB);
+    auto* suggestions = new TSuggestionList(P_WB);
+    suggestions->OnKeyMove = [this] { LB_URLClick(); };
+    LB_URL = suggestions;
     LB_URL->setObjectName(QStringLiteral("LB_URL"));
     LB_URL->hide();
     QPalette listColours = LB_URL->palette();

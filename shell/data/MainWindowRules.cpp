@@ -50,6 +50,31 @@ QSize ConstrainMainWindowSize(QSize size)
     return size;
 }
 
+QList<QRect> CascadeRects(const QRect& area, int count, int step)
+{
+    QList<QRect> rects;
+    if (count <= 0)
+        return rects;
+    step = qMax(1, step);
+    const qint64 behind = qint64(count - 1) * step;
+    // Two-thirds, rounded up, of a length: the least a window keeps.
+    const auto atLeast = [](int length) { return int((2 * qint64(length) + 2) / 3); };
+    const auto side = [&](int length) {
+        length = qMax(0, length);
+        return int(qMax(qint64(atLeast(length)), length - behind));
+    };
+    const int width = side(area.width());
+    const int height = side(area.height());
+    const int places =
+        1 + qMin(qMax(0, area.width() - width) / step, qMax(0, area.height() - height) / step);
+    rects.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int offset = (i % places) * step;
+        rects.append(QRect(area.left() + offset, area.top() + offset, width, height));
+    }
+    return rects;
+}
+
 QString DoubleAmpersands(const QString& text)
 {
     QString result = text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,13 @@ int TabWidthOnResize(int width, int count, int barWidth);
 // The smallest main window: a width below 630 becomes 640, a height below
 // 480 becomes 480.
 QSize ConstrainMainWindowSize(QSize size);
+
+// Cascaded child windows in an area, from the back window to the front one.
+// Each lies `step` pixels right of and below the one behind it and is the
+// area less one step for every other window, but never less than two-thirds
+// of the area either way; where the steps would carry a window out of the
+// area, the cascade starts again at the area's top-left corner.
+QList<QRect> CascadeRects(const QRect& area, int count, int step);
 
 // Every "&" doubled, so that a caption shows it literally.
 QString DoubleAmpersands(const QString& text);

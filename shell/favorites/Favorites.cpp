@@ -2,11 +2,11 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Cp874.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -187,6 +186,13 @@ TFavorites::TFavorites(QObject* owner, const QString& name) : TComponent(owner, 
     };
 }
 
+TFavorites::~TFavorites()
+{
+    // A menu that no main menu took is the component's own.
+    if (root_ && !root_->parent())
+        delete root_.data();
+}
+
 QString TFavorites::DefaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -315,9 +321,54 @@ void TFavorites::AddFavoriteClick()
     RebuildMenu();
 }
 
+namespace {
+
+// The message for a favorites folder that did not open: the folder's path
+// and what failed; empty when it opened.
+QString OrganizeFailureText(const QString& folder, const DesktopLauncher::Result& result)
+{
+    using DesktopLauncher::Outcome;
+    const QString program = QFileInfo(result.launcher).fileName();
+    QString reason;
+    switch (result.outcome) {
+    case Outcome::Opened:
+        return QString();
+    case Outcome::NoLauncher:
+        reason = QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดโฟลเดอร์ (xdg-open)");
+        break;
+    case Outcome::FailedToStart:
+        reason = QStringLiteral("เรียกใช้โปรแกรม %1 ไม่ได้").arg(program);
+        break;
+    case Outcome::Failed:
+        reason = QStringLiteral("โปรแกรม %1 เปิดโฟลเดอร์ไม่สำเร็จ (รหัส %2)")
+                     .arg(program)
+                     .arg(result.exitCode);
+        break;
+    case Outcome::Crashed:
+        reason = QStringLiteral("โปรแกรม %1 หยุดทำงานกลางคัน").arg(program);
+        break;
+    }
+    return QStringLiteral("ไม่สามารถเปิดโฟลเดอร์คลังเว็บได้") + u'\n' + QDir::toNativeSeparators(folder) +
+           u'\n' + reason;
+}
+
+} // namespace
+
 void TFavorites::RunOrganizeDialog()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FavoritesFolder));
+    // The folder opens in the desktop's file manager, which runs on its own;
+    // a folder that does not open is reported once the launcher has said so.
+    if (FavoritesFolder.isEmpty())
+        FavoritesFolder = DefaultFolder();
+    QDir().mkpath(FavoritesFolder);
+    const QString folder = QFileInfo(FavoritesFolder).absoluteFilePath();
+    const QPointer<QWidget> owner = MainMenu ? MainMenu->window() : nullptr;
+    DesktopLauncher::Open(folder, this, [folder, owner](const DesktopLauncher::Result& result) {
+        const QString text = OrganizeFailureText(folder, result);
+        if (!text.isEmpty())
+            MessageBoxService::MessageBox(owner, text, QStringLiteral("Error"),
+                                          MessageBoxService::MB_ICONWARNING);
+    });
     RebuildMenu();
 }
 

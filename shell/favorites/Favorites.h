@@ -71,6 +71,7 @@ class TFavorites : public TComponent
 public:
     explicit TFavorites(QObject* owner = nullptr,
                         const QString& name = QStringLiteral("Fav_Favorite"));
+    ~TFavorites() override;
 
     // The folder of the user's favorites: $XDG_DATA_HOME/brevant/Favorites.
     static QString DefaultFolder();

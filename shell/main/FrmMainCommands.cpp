@@ -20,6 +20,8 @@
 #include <QCursor>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -214,10 +216,34 @@ void TF_Main::TileChildren()
 void TF_Main::RSB_CascadeWindowClick()
 {
     ChildMaximized = false;
-    for (QMdiSubWindow* sub : MDIClient->subWindowList())
+    // Back to front, the active window last: it ends in front, and every
+    // title bar behind it stays in sight.
+    QMdiSubWindow* active = MDIClient->activeSubWindow();
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : MDIClient->subWindowList(QMdiArea::StackingOrder))
+        if (sub != active && !sub->isHidden() && !sub->isMinimized())
+            windows.append(sub);
+    if (active && !active->isHidden() && !active->isMinimized())
+        windows.append(active);
+    if (windows.isEmpty())
+        return;
+    // Each window steps one title bar (with its frame) from the one behind.
+    QMdiSubWindow* first = windows.constFirst();
+    QStyleOptionTitleBar titleBar;
+    titleBar.initFrom(first);
+    const int step = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, &titleBar, first) +
+                     first->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, first);
+    const QList<QRect> places =
+        CascadeRects(MDIClient->viewport()->rect(), int(windows.size()), step);
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* sub = windows.at(i);
         if (sub->isMaximized())
             sub->showNormal();
-    MDIClient->cascadeSubWindows();
+        sub->setGeometry(places.at(i));
+        sub->raise();
+    }
+    if (active && windows.constLast() == active)
+        MDIClient->setActiveSubWindow(active);
 }
 
 // --- navigation ---

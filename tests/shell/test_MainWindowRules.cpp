@@ -74,6 +74,53 @@ private slots:
         QCOMPARE(ConstrainMainWindowSize(size), expected);
     }
 
+    // Cascade places: area, window count, step; the expected size and the
+    // offset of each window from the area's corner, back to front.
+    void cascadeRects_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<int>>("offsets");
+        const QRect area(0, 0, 780, 480);
+        QTest::newRow("one fills the area") << area << 1 << 25 << QSize(780, 480) << QList<int>{0};
+        QTest::newRow("three") << area << 3 << 25 << QSize(730, 430) << QList<int>{0, 25, 50};
+        QTest::newRow("area not at the origin")
+            << QRect(10, 20, 300, 300) << 2 << 30 << QSize(270, 270) << QList<int>{0, 30};
+        // Seven steps of 25 would leave 305 of 480 in height: two-thirds
+        // (320) is kept, and the cascade starts again after the places
+        // that fit (160 / 25 = 6 steps, 7 places).
+        QTest::newRow("many windows keep two-thirds")
+            << area << 8 << 25 << QSize(605, 320) << QList<int>{0, 25, 50, 75, 100, 125, 150, 0};
+        QTest::newRow("two-thirds rounded up")
+            << QRect(0, 0, 100, 100) << 5 << 30 << QSize(67, 67) << QList<int>{0, 30, 0, 30, 0};
+        QTest::newRow("no step still steps by one")
+            << QRect(0, 0, 90, 90) << 3 << 0 << QSize(88, 88) << QList<int>{0, 1, 2};
+        QTest::newRow("an empty area")
+            << QRect(0, 0, 0, 0) << 2 << 20 << QSize(0, 0) << QList<int>{0, 0};
+        QTest::newRow("a huge count does not overflow")
+            << area << 100000 << 100000 << QSize(520, 320) << QList<int>{0, 0, 0};
+        QTest::newRow("none") << area << 0 << 25 << QSize() << QList<int>{};
+    }
+
+    void cascadeRects()
+    {
+        QFETCH(QRect, area);
+        QFETCH(int, count);
+        QFETCH(int, step);
+        QFETCH(QSize, size);
+        QFETCH(QList<int>, offsets);
+        const QList<QRect> rects = CascadeRects(area, count, step);
+        QCOMPARE(rects.size(), count);
+        for (int i = 0; i < offsets.size(); ++i) {
+            QCOMPARE(rects[i].size(), size);
+            QCOMPARE(rects[i].topLeft(), area.topLeft() + QPoint(offsets[i], offsets[i]));
+        }
+        for (const QRect& r : rects)
+            QVERIFY(area.isEmpty() || area.contains(r));
+    }
+
     void doubleAmpersands_data()
     {
         QTest::addColumn<QString>("text");

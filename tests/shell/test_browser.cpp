@@ -1,4 +1,5 @@
 #include "FakeWebBrowser.h"
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "shell/browser/FrmAdvanceWeb.h"
 #include "shell/browser/FrmBrowser.h"
@@ -9,6 +10,8 @@
 #include "TestServices.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -175,6 +178,91 @@ private slots:
         QVERIFY(!w.form->LB_URL->isVisibleTo(w.form));
     }
 
+    // Keys through the window: typing shows the list without touching the
+    // text, moving in the list with the keys puts the entry into the box as
+    // a click does, and Enter opens what the box then holds.
+    void suggestionChosenWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<bool>("listShown");
+        QTest::addColumn<QStringList>("navigated");
+        const QString first = QStringLiteral("http://127.0.0.1:8111/index.html");
+        const QString second = QStringLiteral("http://127.0.0.2/");
+        const QString third = QStringLiteral("http://10.127.0.3/");
+        QTest::newRow("typed, Enter")
+            << "127.0" << QList<int>{Qt::Key_Return} << "127.0" << false << QStringList{"127.0"};
+        QTest::newRow("Down") << "127.0" << QList<int>{Qt::Key_Down} << first << true
+                              << QStringList();
+        QTest::newRow("Down, Enter") << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Return} << first
+                                     << false << QStringList{first};
+        QTest::newRow("keypad Enter") << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Enter} << first
+                                      << false << QStringList{first};
+        QTest::newRow("Down, Down, Enter")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << second << false
+            << QStringList{second};
+        QTest::newRow("Down, Down, Up, Enter")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}
+            << first << false << QStringList{first};
+        QTest::newRow("Down, End, Enter")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_End, Qt::Key_Return} << third << false
+            << QStringList{third};
+        // The entry the box already holds hides the list, as a click does.
+        QTest::newRow("the same text")
+            << second << QList<int>{Qt::Key_Down} << second << false << QStringList();
+        QTest::newRow("the same text, Enter") << second << QList<int>{Qt::Key_Down, Qt::Key_Return}
+                                              << second << false << QStringList{second};
+        // After a move, typing goes on from the chosen entry.
+        QTest::newRow("Down, Backspace")
+            << "127.0" << QList<int>{Qt::Key_Down, Qt::Key_Backspace}
+            << QStringLiteral("http://127.0.0.1:8111/index.htm") << true << QStringList();
+    }
+    void suggestionChosenWithTheKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        main_->Data.URLHistory = {"http://127.0.0.1:8111/index.html", "http://127.0.0.2/",
+                                  "http://other/", "http://10.127.0.3/"};
+        main_->Settings.UseCC = true;
+        Window w = open();
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        w.form->CB_URL->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w.form->CB_URL);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        // Filling, showing and focusing the list leave the typed text.
+        QVERIFY(w.form->LB_URL->isVisibleTo(w.form));
+        QCOMPARE(QApplication::focusWidget(), w.form->LB_URL);
+        QCOMPARE(w.form->CB_URL->Text(), typed);
+        for (int key : keys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTEST(w.form->CB_URL->Text(), "boxText");
+        QTEST(w.form->LB_URL->isVisibleTo(w.form), "listShown");
+        QTEST(w.control->navigated, "navigated");
+    }
+
+    // A click puts the entry into the box once; a second click on it hides
+    // the list.
+    void suggestionChosenWithTheMouse()
+    {
+        main_->Data.URLHistory = {"http://hello/", "http://help/"};
+        main_->Settings.UseCC = true;
+        Window w = open();
+        w.form->CB_URL->setFocus();
+        QTest::keyClicks(w.form->CB_URL->lineEdit(), QStringLiteral("hel"));
+        QVERIFY(w.form->LB_URL->isVisibleTo(w.form));
+        QListWidget* list = w.form->LB_URL;
+        const QPoint second = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+        QCOMPARE(w.form->CB_URL->Text(), QStringLiteral("http://help/"));
+        QVERIFY(list->isVisibleTo(w.form));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+        QVERIFY(!list->isVisibleTo(w.form));
+        QCOMPARE(w.form->CB_URL->Text(), QStringLiteral("http://help/"));
+        QVERIFY(w.control->navigated.isEmpty());
+    }
+
     void enterInTheAddressBoxNavigates()
     {
         Window w = open();
@@ -184,6 +272,93 @@ private slots:
         QVERIFY(w.form->CB_URL->Items()->lines().contains(QStringLiteral("http://typed/")));
         w.form->SB_GoClick();
         QCOMPARE(w.control->navigated.size(), 2);
+    }
+
+    // Cascade leaves every window big enough to use: the window area less
+    // one title bar's offset for each window behind it, at least two-thirds
+    // of the area each way, the active window in front and last.
+    void cascadeKeepsTheWindowsUsable_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("tiled") << "tiled";
+        QTest::newRow("restored from maximised") << "restored";
+        QTest::newRow("maximised") << "maximised";
+        QTest::newRow("reopened at start") << "reopened";
+    }
+    void cascadeKeepsTheWindowsUsable()
+    {
+        QFETCH(QString, before);
+        main_->resize(800, 600);
+        if (before == QLatin1String("reopened")) {
+            QFile saved(QDir(dir_.path()).filePath(QStringLiteral("brevantwindow.dat")));
+            QVERIFY(saved.open(QIODevice::WriteOnly));
+            saved.write("http://one/\r\nhttp://two/\r\nhttp://three/\r\n");
+            saved.close();
+            MessageBoxService::ScopedHandler yes(
+                [](const MessageBoxService::Request&) { return int(MessageBoxService::IDYES); });
+            main_->FirstStart = false;
+            main_->Settings.StartMode = 0;
+            main_->Timer1Timer();
+            QVERIFY(saved.remove());
+        } else {
+            for (int i = 0; i < 3; ++i)
+                open();
+        }
+        QList<QMdiSubWindow*> subs = main_->MDIClient->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(subs.size(), 3);
+        if (before == QLatin1String("tiled")) {
+            main_->N3Click();
+            main_->TileChildren();
+        } else if (before == QLatin1String("restored")) {
+            subs[2]->showMaximized();
+            QVERIFY(ChildMaximized);
+            subs[2]->showNormal();
+        } else if (before == QLatin1String("maximised")) {
+            subs[2]->showMaximized();
+        }
+        QMdiSubWindow* active = subs[1];
+        main_->MDIClient->setActiveSubWindow(active);
+        ChildMaximized = true;
+
+        main_->RSB_CascadeWindowClick();
+        QApplication::processEvents();
+
+        QVERIFY(!ChildMaximized);
+        const QRect area = main_->MDIClient->viewport()->rect();
+        QVERIFY2(area.width() > 300 && area.height() > 200, "a window area to arrange in");
+        const QList<QMdiSubWindow*> stack =
+            main_->MDIClient->subWindowList(QMdiArea::StackingOrder);
+        QCOMPARE(stack.size(), 3);
+        QCOMPARE(stack.last(), active);
+        QCOMPARE(main_->MDIClient->activeSubWindow(), active);
+        QCOMPARE(main_->ActiveChild(), active->widget());
+        // The offset is about a title bar: the height above the window's
+        // contents.
+        const int titleBar = active->widget()->geometry().top();
+        const QPoint step = stack[1]->geometry().topLeft() - stack[0]->geometry().topLeft();
+        QVERIFY2(step.x() == step.y() && step.y() >= titleBar / 2 && step.y() <= titleBar * 2,
+                 qPrintable(QStringLiteral("step %1,%2, title bar %3")
+                                .arg(step.x())
+                                .arg(step.y())
+                                .arg(titleBar)));
+        for (int i = 0; i < stack.size(); ++i) {
+            const QRect r = stack[i]->geometry();
+            const QString shown = QStringLiteral("window %1 at %2,%3 %4x%5 in %6x%7")
+                                      .arg(i)
+                                      .arg(r.x())
+                                      .arg(r.y())
+                                      .arg(r.width())
+                                      .arg(r.height())
+                                      .arg(area.width())
+                                      .arg(area.height());
+            QVERIFY2(!stack[i]->isMaximized() && !stack[i]->isMinimized(), qPrintable(shown));
+            QVERIFY2(r.topLeft() == area.topLeft() + step * i, qPrintable(shown));
+            QVERIFY2(r.width() == area.width() - 2 * step.x(), qPrintable(shown));
+            QVERIFY2(r.height() == area.height() - 2 * step.y(), qPrintable(shown));
+            QVERIFY2(3 * r.width() >= 2 * area.width() && 3 * r.height() >= 2 * area.height(),
+                     qPrintable(shown));
+            QVERIFY2(area.contains(r), qPrintable(shown));
+        }
     }
 
     void completedPagesFillTheBackList()

@@ -11,6 +11,7 @@
 #include "TestServices.h"
 
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -166,6 +167,35 @@ private slots:
         main_->Data.Banners.clear();
     }
 
+    // A history entry highlighted with the keys in the suggestion list is
+    // the page Enter opens.
+    void aSuggestionChosenWithTheKeysOpens()
+    {
+        main_->Settings.UseCC = true;
+        const QString chosen = http_.url("/three.html"); // "http://127.0.0.1:port/three.html"
+        main_->Data.URLHistory = {chosen, QStringLiteral("http://127.0.0.2:9/")};
+        auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
+        QVERIFY(window);
+        QStringList navigations;
+        connect(window->WB_Document, &TWebBrowser::BeforeNavigate2,
+                [&](const QString& url, bool, bool*) { navigations << url; });
+        main_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main_.get()));
+        window->CB_URL->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window->CB_URL);
+        QTest::keyClicks(window->CB_URL, QStringLiteral("127.0"));
+        QCOMPARE(QApplication::focusWidget(), window->LB_URL);
+        QCOMPARE(window->LB_URL->count(), 2);
+        QTest::keyClick(window->LB_URL, Qt::Key_Down);
+        QCOMPARE(window->CB_URL->Text(), chosen);
+        QTest::keyClick(window->LB_URL, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(window->PageTitle, QStringLiteral("Three"), timeout);
+        QCOMPARE(navigations, QStringList{chosen});
+        main_->Settings.UseCC = false;
+        window->CloseWindow();
+        QTRY_COMPARE(main_->WindowCount(), 0);
+    }
+
     void theLinksDialogListsTheShownPageWhileItStillLoads()
     {
         http_.stall("/never.png");
@@ -211,8 +241,9 @@ private slots:
         const double zoom = control->Page()->zoomFactor();
         QWidget* input =
             control->View()->focusProxy() ? control->View()->focusProxy() : control->View();
-        QTest::mouseClick(input, Qt::LeftButton, {},
-                          QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
+        QTest::mouseClick(
+            input, Qt::LeftButton, {},
+            QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
     }
 
     // A page opens a window only on the user's input: its script opens

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -219,6 +221,130 @@ private slots:
         browser.url.clear();
         fav.AddFavoriteClick();
         QCOMPARE(QDir(folder_).entryList(QDir::Files).size(), 2);
+    }
+
+    // "Organise" opens the folder through the launcher found in PATH, a
+    // real process here, without waiting for it; a folder that does not
+    // open is reported in a message box that names it.
+    void organiseReportsAFolderThatDoesNotOpen_data()
+    {
+        // The launcher: none, a whole file ("#!..."), or the end of a script
+        // that first writes down its arguments and waits for the test to let
+        // it go on.
+        QTest::addColumn<QString>("launcher");
+        QTest::addColumn<QString>("reason"); // the message's last line, or no message
+        QTest::newRow("no launcher") << QString() << "ไม่พบโปรแกรมสำหรับเปิดโฟลเดอร์ (xdg-open)";
+        QTest::newRow("the launcher cannot run") << "#!/nonexistent/interpreter\n"
+                                                 << "เรียกใช้โปรแกรม xdg-open ไม่ได้";
+        QTest::newRow("the launcher fails") << "exit 4"
+                                            << "โปรแกรม xdg-open เปิดโฟลเดอร์ไม่สำเร็จ (รหัส 4)";
+        QTest::newRow("the launcher is killed") << "kill -9 $$"
+                                                << "โปรแกรม xdg-open หยุดทำงานกลางคัน";
+        QTest::newRow("the launcher opens it") << "exit 0" << QString();
+    }
+    void organiseReportsAFolderThatDoesNotOpen()
+    {
+        QFETCH(QString, launcher);
+        QFETCH(QString, reason);
+        // A folder name that is neither plain nor markup.
+        const QString folder = dir_->filePath(QStringLiteral("คลัง <b>เว็บ</b> & -x"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString bin = dir_->filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString go = dir_->filePath(QStringLiteral("go"));
+        const QString arguments = dir_->filePath(QStringLiteral("arguments"));
+        const bool waits = !launcher.isNull() && !launcher.startsWith(QLatin1String("#!"));
+        if (!launcher.isNull()) {
+            const QString script =
+                waits
+                    ? QStringLiteral("#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '%1'\n"
+                                     "i=0; while [ ! -e '%2' ] && [ $i -lt 200 ]; do sleep 0.05; "
+                                     "i=$((i+1)); done\n%3\n")
+                          .arg(arguments, go, launcher)
+                    : launcher;
+            const QString file = bin + QStringLiteral("/xdg-open");
+            writeBytes(file, script.toUtf8());
+            QVERIFY(QFile::setPermissions(file,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8());
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+        QMenuBar bar;
+        TFavorites fav;
+        fav.FavoritesFolder = folder;
+        fav.MainMenu = &bar;
+        fav.Options = int(TFavOption::OrganizeFavorites);
+        fav.CreateMenu();
+        QList<MessageBoxService::Request> boxes;
+        MessageBoxService::ScopedHandler answer([&](const MessageBoxService::Request& r) {
+            boxes << r;
+            return int(MessageBoxService::IDOK);
+        });
+        fav.Root()->actions().first()->trigger();
+        // The command has returned, the launcher has not ended yet.
+        QVERIFY(boxes.isEmpty());
+        if (waits) {
+            QTRY_VERIFY(QFile::exists(arguments));
+            QVERIFY(!fav.findChildren<QProcess*>().isEmpty());
+            QVERIFY(boxes.isEmpty());
+            writeBytes(go, QByteArray());
+            QFile written(arguments);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(written.readAll()), folder + u'\n');
+        }
+        // The launcher's end has been taken in.
+        QTRY_VERIFY(fav.findChildren<QProcess*>().isEmpty());
+        QTRY_COMPARE(boxes.size(), reason.isNull() ? 0 : 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.size(), reason.isNull() ? 0 : 1);
+        if (!reason.isNull()) {
+            QCOMPARE(boxes[0].text,
+                     QStringLiteral("ไม่สามารถเปิดโฟลเดอร์คลังเว็บได้\n") + folder + u'\n' + reason);
+            QCOMPARE(boxes[0].caption, QStringLiteral("Error"));
+            QCOMPARE(boxes[0].flags, unsigned(MessageBoxService::MB_ICONWARNING));
+            QCOMPARE(boxes[0].owner, &bar);
+        }
+    }
+
+    // The favorites go while their launcher still runs: it is ended, and
+    // nothing is reported to a component that is no more.
+    void aLauncherOutlivingTheFavoritesReportsNothing()
+    {
+        const QString bin = dir_->filePath(QStringLiteral("bin"));
+        const QString file = bin + QStringLiteral("/xdg-open");
+        const QString pidFile = dir_->filePath(QStringLiteral("pid"));
+        // The process number appears whole, then the launcher sleeps.
+        writeBytes(file, QStringLiteral("#!/bin/sh\necho $$ > '%1.new'\n/bin/mv '%1.new' '%1'\n"
+                                        "exec /bin/sleep 30\n")
+                             .arg(pidFile)
+                             .toUtf8());
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8());
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        int boxes = 0;
+        MessageBoxService::ScopedHandler answer([&](const MessageBoxService::Request&) {
+            ++boxes;
+            return int(MessageBoxService::IDOK);
+        });
+        QString pid;
+        {
+            TFavorites fav;
+            fav.FavoritesFolder = folder_;
+            fav.RunOrganizeDialog();
+            QTRY_VERIFY(QFile::exists(pidFile));
+            QFile f(pidFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            pid = QString::fromLatin1(f.readAll()).trimmed();
+            QVERIFY(!pid.isEmpty());
+            QVERIFY(QFile::exists(QStringLiteral("/proc/") + pid));
+        }
+        QVERIFY(!QFile::exists(QStringLiteral("/proc/") + pid));
+        QTest::qWait(0);
+        QCOMPARE(boxes, 0);
     }
 
     void bookmarksExportAndImportBack()
