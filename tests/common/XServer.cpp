@@ -76,6 +76,10 @@ bool XServer::start()
     display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
     qputenv("DISPLAY", display_.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The windows under test draw without OpenGL. Left on, the X platform
+    // loads Mesa's software driver, which unloads at exit with a block of
+    // its own unfreed, named by no module the leak checker can still see.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     return true;
 }
 
