@@ -1,5 +1,6 @@
 #include "shell/browser/Downloads.h"
 
+#include "platform/MessageBox.h"
 #include "toolkit/GuardedDialog.h"
 
 #include <QDir>
@@ -12,7 +13,8 @@
 #include <QTextBoundaryFinder>
 #include <QWebEngineDownloadRequest>
 
-#include <cstdio>
+#include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -128,11 +130,6 @@ QString SafeDownloadName(const QString& offered)
     return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
-QString PartialDownloadPath(const QString& path)
-{
-    return path + QStringLiteral(".part");
-}
-
 QString DownloadStartedText(const QString& path)
 {
     return QStringLiteral("เริ่มดาวน์โหลดแฟ้ม %1").arg(QDir::toNativeSeparators(path));
@@ -141,6 +138,12 @@ QString DownloadStartedText(const QString& path)
 QString DownloadDoneText(const QString& path)
 {
     return QStringLiteral("ดาวน์โหลดแฟ้ม %1 เสร็จแล้ว").arg(QDir::toNativeSeparators(path));
+}
+
+QString DownloadSavedAsText(const QString& path, const QString& actual)
+{
+    return QStringLiteral("ดาวน์โหลดแฟ้มเสร็จแล้ว เก็บเป็น %1 เพราะมีแฟ้ม %2 อยู่แล้ว")
+        .arg(QDir::toNativeSeparators(actual), QDir::toNativeSeparators(path));
 }
 
 QString DownloadFailedText(const QString& path, const QString& reason)
@@ -209,6 +212,24 @@ QString DownloadUnaskedFailure()
     return QStringLiteral("เว็บเพจขอดาวน์โหลดซ้ำเองโดยผู้ใช้ไม่ได้สั่ง");
 }
 
+QString DownloadBusyFailure()
+{
+    return QStringLiteral("ยังตอบคำถามดาวน์โหลดแฟ้มอื่นอยู่");
+}
+
+QString DownloadPathTakenText(const QString& path)
+{
+    return QStringLiteral("แฟ้ม %1 กำลังถูกดาวน์โหลดอยู่ กรุณาเลือกชื่ออื่น")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString DownloadsCancelQuestion(int count)
+{
+    return QStringLiteral("กำลังดาวน์โหลดแฟ้มอยู่ %1 แฟ้ม ถ้าออกจากโปรแกรม การดาวน์โหลดนี้จะถูกยกเลิก"
+                          " ต้องการออกจากโปรแกรมหรือไม่?")
+        .arg(count);
+}
+
 void SetDownloadChooser(TDownloadChooser theChooser)
 {
     chooser() = std::move(theChooser);
@@ -223,11 +244,14 @@ QString DownloadFolder()
     return folder;
 }
 
-TDownload::TDownload(QWebEngineDownloadRequest* request, const QString& path)
-    : QObject(request), path_(path)
+TDownload::TDownload(QWebEngineDownloadRequest* request, const QString& path,
+                     std::optional<TFileIdentity> confirmed)
+    : QObject(request), path_(path), confirmed_(confirmed),
+      folder_(std::make_unique<TDownloadFolder>(QFileInfo(path).path()))
 {
     id_ = request->id();
     underWay().insert(id_, this);
+    TakeDownloadPath(path_);
     follow(request);
 }
 
@@ -235,6 +259,17 @@ TDownload::~TDownload()
 {
     if (underWay().value(id_) == this)
         underWay().remove(id_);
+    if (!finished_)
+        ReleaseDownloadPath(path_);
+}
+
+QList<TDownload*> TDownload::Running()
+{
+    QList<TDownload*> running;
+    for (const QPointer<TDownload>& download : std::as_const(underWay()))
+        if (download && !download->finished_)
+            running.append(download);
+    return running;
 }
 
 void TDownload::follow(QWebEngineDownloadRequest* request)
@@ -243,9 +278,10 @@ void TDownload::follow(QWebEngineDownloadRequest* request)
         disconnect(request_, nullptr, this, nullptr);
     request_ = request;
     setParent(request);
-    const QFileInfo partial(PartialDownloadPath(path_));
-    request->setDownloadDirectory(partial.absolutePath());
-    request->setDownloadFileName(partial.fileName());
+    if (folder_->Valid()) {
+        request->setDownloadDirectory(folder_->Path());
+        request->setDownloadFileName(TDownloadFolder::DataName());
+    }
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &TDownload::finish);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, &TDownload::finish);
 }
@@ -257,7 +293,7 @@ bool TDownload::Resume(QWebEngineDownloadRequest* request)
     TDownload* download = underWay().value(request->id());
     if (!download || download->finished_ || download->request_ == request)
         return false;
-    // The data goes on into the same partial file.
+    // The data goes on into the same folder.
     download->follow(request);
     request->accept();
     return true;
@@ -271,25 +307,75 @@ TDownload* TDownload::Ask(QWebEngineDownloadRequest* request, QWidget* parent)
     QString offered = request->suggestedFileName();
     if (offered.isEmpty())
         offered = request->downloadFileName();
-    const QString name = SafeDownloadName(offered);
-    const QString folder = DownloadFolder();
-    const QString chosen =
-        chooser() ? chooser()(parent, folder, name) : askWithDialog(parent, folder, name);
-    // The answer may come after the engine gave the request up.
-    if (!guard || guard->state() != QWebEngineDownloadRequest::DownloadRequested)
-        return nullptr;
-    const QFileInfo file(chosen);
-    if (chosen.isEmpty() || file.fileName().isEmpty() || file.isDir())
-        return nullptr;
-    return new TDownload(request, file.absoluteFilePath());
+    QString name = SafeDownloadName(offered);
+    QString folder = DownloadFolder();
+    QString path;
+    for (;;) {
+        const QString chosen =
+            chooser() ? chooser()(parent, folder, name) : askWithDialog(parent, folder, name);
+        // The answer may come after the engine gave the request up.
+        if (!guard || guard->state() != QWebEngineDownloadRequest::DownloadRequested)
+            return nullptr;
+        const QFileInfo file(chosen);
+        if (chosen.isEmpty() || file.fileName().isEmpty() || file.isDir())
+            return nullptr;
+        path = file.absoluteFilePath();
+        if (!DownloadPathTaken(path))
+            break;
+        // A running download will write it: the user chooses again, with a
+        // free name beside it offered.
+        MessageBoxService::MessageBox(parent, DownloadPathTakenText(path),
+                                      QStringLiteral("จัดเก็บแฟ้มข้อมูล"),
+                                      MessageBoxService::MB_OK | MessageBoxService::MB_ICONWARNING);
+        if (!guard || guard->state() != QWebEngineDownloadRequest::DownloadRequested)
+            return nullptr;
+        folder = file.absolutePath();
+        const QString free = FreeDownloadPath(path);
+        if (!free.isEmpty())
+            name = QFileInfo(free).fileName();
+    }
+    // A file that holds the name now is one the user agreed to replace.
+    return new TDownload(request, path, FileIdentity(path));
 }
 
 void TDownload::Begin()
 {
     if (!request_)
         return;
+    if (!folder_->Valid()) {
+        // Nothing can be written in the chosen folder.
+        finished_ = true;
+        ReleaseDownloadPath(path_);
+        request_->cancel();
+        const int reason = folder_->Error() == ENOSPC || folder_->Error() == EDQUOT
+                               ? QWebEngineDownloadRequest::FileNoSpace
+                           : folder_->Error() == ENAMETOOLONG
+                               ? QWebEngineDownloadRequest::FileNameTooLong
+                               : QWebEngineDownloadRequest::FileAccessDenied;
+        emit StatusText(DownloadFailedText(path_, DownloadFailureReason(reason)));
+        emit Finished(path_, false);
+        return;
+    }
     request_->accept();
     emit StatusText(DownloadStartedText(path_));
+}
+
+void TDownload::Cancel()
+{
+    if (finished_ || !request_)
+        return;
+    end();
+    request_->cancel();
+    emit StatusText(
+        DownloadFailedText(path_, DownloadFailureReason(QWebEngineDownloadRequest::UserCanceled)));
+    emit Finished(path_, false);
+}
+
+void TDownload::end()
+{
+    finished_ = true;
+    ReleaseDownloadPath(path_);
+    folder_->Remove();
 }
 
 void TDownload::finish()
@@ -297,35 +383,41 @@ void TDownload::finish()
     if (!request_ || finished_)
         return;
     const auto state = request_->state();
-    const QString partial = PartialDownloadPath(path_);
     if (state == QWebEngineDownloadRequest::DownloadCompleted) {
-        finished_ = true;
-        // A file already under the name is replaced in one step: the user
-        // agreed to that when choosing the name.
-        if (std::rename(QFile::encodeName(partial).constData(),
-                        QFile::encodeName(path_).constData()) == 0) {
+        const TPlacedDownload placed = PlaceDownload(folder_->DataPath(), path_, confirmed_);
+        end();
+        switch (placed.outcome) {
+        case TPlacedDownload::Placed:
             emit StatusText(DownloadDoneText(path_));
             emit Finished(path_, true);
-        } else {
+            break;
+        case TPlacedDownload::PlacedElsewhere:
+            emit StatusText(DownloadSavedAsText(path_, placed.path));
+            emit Finished(placed.path, true);
+            break;
+        case TPlacedDownload::Failed:
             emit StatusText(DownloadFailedText(path_, DownloadRenameFailure()));
             emit Finished(path_, false);
+            break;
         }
         return;
     }
     if (state != QWebEngineDownloadRequest::DownloadCancelled &&
         state != QWebEngineDownloadRequest::DownloadInterrupted)
         return;
-    finished_ = true;
     // An interrupted download that the engine no longer picks up by itself
-    // would wait for a resume that nothing here offers: it is given up, and
-    // the engine removes what it had written.
+    // would wait for a resume that nothing here offers: it is given up.
     const QString reason = state == QWebEngineDownloadRequest::DownloadCancelled
                                ? DownloadFailureReason(QWebEngineDownloadRequest::UserCanceled)
                                : DownloadFailureReason(request_->interruptReason());
+    // (The engine's answer to the cancel comes back here, and finds the
+    // download ended.)
+    finished_ = true;
     if (state == QWebEngineDownloadRequest::DownloadInterrupted)
         request_->cancel();
-    // Nothing of a failed download stays behind.
-    QFile::remove(partial);
+    // Nothing of a failed download stays behind: its folder goes with what
+    // the engine wrote in it.
+    end();
     emit StatusText(DownloadFailedText(path_, reason));
     emit Finished(path_, false);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "shell/browser/DownloadFiles.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QWebEngineDownloadRequest;
 class QWidget;
@@ -22,14 +27,12 @@ QString SafeDownloadName(const QString& offered);
 // what the partial and the engine's own intermediate names add.
 inline constexpr int DownloadNameLimit = 200;
 
-// The file a download's data goes into until it is complete; it is then
-// renamed to `path`, so that a download that fails never leaves a file
-// under that name.
-QString PartialDownloadPath(const QString& path);
-
 // The status texts of a download saved as `path`.
 QString DownloadStartedText(const QString& path);
 QString DownloadDoneText(const QString& path);
+// A download chosen as `path` that took `actual` instead, since a file the
+// user had not agreed to replace came to hold `path` meanwhile.
+QString DownloadSavedAsText(const QString& path, const QString& actual);
 QString DownloadFailedText(const QString& path, const QString& reason);
 // Why a download stopped, for a QWebEngineDownloadRequest interrupt reason.
 QString DownloadFailureReason(int interruptReason);
@@ -39,12 +42,22 @@ QString DownloadRenameFailure();
 // The failure reason of a file the page offered on its own once more,
 // without the user's input since its last one.
 QString DownloadUnaskedFailure();
+// The failure reason of a file offered while the user was being asked about
+// another whose window had gone.
+QString DownloadBusyFailure();
+// Told to the user who chose `path`, which a running download will write.
+QString DownloadPathTakenText(const QString& path);
+// The question of the program's end while `count` downloads run.
+QString DownloadsCancelQuestion(int count);
 
 // Asks where to save a download: given the window to ask over, the folder
 // to start in and the offered (safe) name, the path chosen, empty when the
 // user declines. By default a save dialog, which itself asks before an
-// existing file is replaced; tests put an answer of their own in its place
-// (an empty function puts the dialog back).
+// existing file is replaced (a path returned that names a file is one the
+// user agreed to replace); tests put an answer of their own in its place
+// (an empty function puts the dialog back). A path that a running download
+// will write is not taken: the user is told so (MessageBoxService) and
+// asked again, with a free name beside it offered.
 using TDownloadChooser =
     std::function<QString(QWidget* parent, const QString& folder, const QString& name)>;
 void SetDownloadChooser(TDownloadChooser chooser);
@@ -52,11 +65,14 @@ void SetDownloadChooser(TDownloadChooser chooser);
 // folder, made when missing.
 QString DownloadFolder();
 
-// One download from the user's choice to its file: the engine writes the
-// data to the partial file beside the chosen one; when the engine reports
-// it complete it is renamed to the chosen name, and when it fails the
-// partial file is removed. Lives as long as the engine's request it
-// follows.
+// One download from the user's choice to its file. The engine writes the
+// data into a folder of the download's own inside the chosen folder
+// (TDownloadFolder), under names that nothing held; the chosen path is
+// taken for as long as the download runs. When the engine reports the data
+// complete, it gets the chosen name without replacing any file but the one
+// the user agreed to replace (PlaceDownload); whatever the end, the
+// download's folder then goes with everything the engine left in it. Lives
+// as long as the engine's request it follows.
 class TDownload : public QObject
 {
     Q_OBJECT
@@ -72,8 +88,14 @@ public:
     static bool Resume(QWebEngineDownloadRequest* request);
     ~TDownload() override;
 
+    // The downloads that have not ended yet.
+    static QList<TDownload*> Running();
+
     // Accepts the request; StatusText tells that it started.
     void Begin();
+    // Gives the download up (the program ends): the engine's request is
+    // cancelled and the files made for it go now.
+    void Cancel();
 
     QString Path() const { return path_; }
 
@@ -82,13 +104,20 @@ signals:
     void Finished(const QString& path, bool ok);
 
 private:
-    TDownload(QWebEngineDownloadRequest* request, const QString& path);
+    TDownload(QWebEngineDownloadRequest* request, const QString& path,
+              std::optional<TFileIdentity> confirmed);
     // Takes `request` as the one the download goes on in.
     void follow(QWebEngineDownloadRequest* request);
     void finish();
+    // The download has ended: its path is free again and its folder goes.
+    void end();
 
     QPointer<QWebEngineDownloadRequest> request_;
     quint32 id_ = 0;
     QString path_;
+    // The file that held the path when the user chose it, replaced only
+    // when it still holds it.
+    std::optional<TFileIdentity> confirmed_;
+    std::unique_ptr<TDownloadFolder> folder_;
     bool finished_ = false;
 };
