@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 
 #include <cerrno>
@@ -245,13 +246,14 @@ QString DownloadFolder()
 }
 
 TDownload::TDownload(QWebEngineDownloadRequest* request, const QString& path,
-                     std::optional<TFileIdentity> confirmed)
+                     std::optional<TFileIdentity> confirmed, const QString& folder)
     : QObject(request), path_(path), confirmed_(confirmed),
-      folder_(std::make_unique<TDownloadFolder>(QFileInfo(path).path()))
+      folder_(std::make_unique<TDownloadFolder>(folder))
 {
     id_ = request->id();
     underWay().insert(id_, this);
-    TakeDownloadPath(path_);
+    if (!path_.isEmpty())
+        TakeDownloadPath(path_);
     follow(request);
 }
 
@@ -259,7 +261,7 @@ TDownload::~TDownload()
 {
     if (underWay().value(id_) == this)
         underWay().remove(id_);
-    if (!finished_)
+    if (!finished_ && !path_.isEmpty())
         ReleaseDownloadPath(path_);
 }
 
@@ -299,43 +301,74 @@ bool TDownload::Resume(QWebEngineDownloadRequest* request)
     return true;
 }
 
-TDownload* TDownload::Ask(QWebEngineDownloadRequest* request, QWidget* parent)
+namespace {
+
+QString offeredName(QWebEngineDownloadRequest* request)
 {
-    if (!request || request->state() != QWebEngineDownloadRequest::DownloadRequested)
-        return nullptr;
-    QPointer<QWebEngineDownloadRequest> guard(request);
-    QString offered = request->suggestedFileName();
-    if (offered.isEmpty())
-        offered = request->downloadFileName();
-    QString name = SafeDownloadName(offered);
+    const QString offered = request->suggestedFileName();
+    return SafeDownloadName(offered.isEmpty() ? request->downloadFileName() : offered);
+}
+
+} // namespace
+
+std::optional<QString> TDownload::choosePath(QWidget* parent, const QString& offered,
+                                             const std::function<bool()>& wanted)
+{
+    QString name = offered;
     QString folder = DownloadFolder();
-    QString path;
     for (;;) {
         const QString chosen =
             chooser() ? chooser()(parent, folder, name) : askWithDialog(parent, folder, name);
         // The answer may come after the engine gave the request up.
-        if (!guard || guard->state() != QWebEngineDownloadRequest::DownloadRequested)
-            return nullptr;
+        if (!wanted())
+            return std::nullopt;
         const QFileInfo file(chosen);
         if (chosen.isEmpty() || file.fileName().isEmpty() || file.isDir())
-            return nullptr;
-        path = file.absoluteFilePath();
+            return std::nullopt;
+        const QString path = file.absoluteFilePath();
         if (!DownloadPathTaken(path))
-            break;
+            return path;
         // A running download will write it: the user chooses again, with a
         // free name beside it offered.
         MessageBoxService::MessageBox(parent, DownloadPathTakenText(path),
                                       QStringLiteral("จัดเก็บแฟ้มข้อมูล"),
                                       MessageBoxService::MB_OK | MessageBoxService::MB_ICONWARNING);
-        if (!guard || guard->state() != QWebEngineDownloadRequest::DownloadRequested)
-            return nullptr;
+        if (!wanted())
+            return std::nullopt;
         folder = file.absolutePath();
         const QString free = FreeDownloadPath(path);
         if (!free.isEmpty())
             name = QFileInfo(free).fileName();
     }
+}
+
+TDownload* TDownload::Ask(QWebEngineDownloadRequest* request, QWidget* parent)
+{
+    if (!request || request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return nullptr;
+    QPointer<QWebEngineDownloadRequest> guard(request);
+    const std::optional<QString> path = choosePath(parent, offeredName(request), [&guard] {
+        return guard && guard->state() == QWebEngineDownloadRequest::DownloadRequested;
+    });
+    if (!path)
+        return nullptr;
     // A file that holds the name now is one the user agreed to replace.
-    return new TDownload(request, path, FileIdentity(path));
+    return new TDownload(request, *path, FileIdentity(*path), QFileInfo(*path).path());
+}
+
+TDownload* TDownload::Fetch(QWebEngineDownloadRequest* request)
+{
+    if (!request || request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return nullptr;
+    auto* download = new TDownload(request, QString(), std::nullopt, DownloadFolder());
+    download->offered_ = offeredName(request);
+    if (!download->folder_->Valid()) {
+        request->cancel();
+        delete download;
+        return nullptr;
+    }
+    request->accept();
+    return download;
 }
 
 void TDownload::Begin()
@@ -360,46 +393,99 @@ void TDownload::Begin()
     emit StatusText(DownloadStartedText(path_));
 }
 
+void TDownload::Choose(QWidget* parent)
+{
+    if (finished_ || !path_.isEmpty())
+        return;
+    QPointer<TDownload> self(this);
+    const std::optional<QString> path =
+        choosePath(parent, offered_, [self] { return self && !self->finished_; });
+    if (!self || finished_)
+        return;
+    if (!path) {
+        Cancel();
+        return;
+    }
+    path_ = *path;
+    confirmed_ = FileIdentity(path_);
+    TakeDownloadPath(path_);
+    emit StatusText(DownloadStartedText(path_));
+    if (complete_)
+        place();
+}
+
 void TDownload::Cancel()
 {
-    if (finished_ || !request_)
+    if (finished_)
         return;
     end();
-    request_->cancel();
-    emit StatusText(
-        DownloadFailedText(path_, DownloadFailureReason(QWebEngineDownloadRequest::UserCanceled)));
+    if (request_)
+        request_->cancel();
+    emit StatusText(DownloadFailedText(
+        shownPath(), DownloadFailureReason(QWebEngineDownloadRequest::UserCanceled)));
     emit Finished(path_, false);
 }
 
 void TDownload::end()
 {
     finished_ = true;
-    ReleaseDownloadPath(path_);
+    if (!path_.isEmpty())
+        ReleaseDownloadPath(path_);
     folder_->Remove();
+    // And again once the engine has finished with what it was writing.
+    QTimer::singleShot(1000, this, [this] { folder_->Remove(); });
+}
+
+void TDownload::place()
+{
+    QString data = folder_->DataPath();
+    // The data was fetched on another file system than the chosen folder's:
+    // it is copied into a folder of its own there first, so that the last
+    // step is a move on one file system.
+    std::unique_ptr<TDownloadFolder> near;
+    const std::optional<TFileIdentity> from = FileIdentity(folder_->Path());
+    const std::optional<TFileIdentity> to = FileIdentity(QFileInfo(path_).path());
+    if (from && to && from->device != to->device) {
+        near = std::make_unique<TDownloadFolder>(QFileInfo(path_).path());
+        if (near->Valid() && QFile::copy(data, near->DataPath()))
+            data = near->DataPath();
+    }
+    const TPlacedDownload placed = PlaceDownload(data, path_, confirmed_);
+    end();
+    switch (placed.outcome) {
+    case TPlacedDownload::Placed:
+        emit StatusText(DownloadDoneText(path_));
+        emit Finished(path_, true);
+        break;
+    case TPlacedDownload::PlacedElsewhere:
+        emit StatusText(DownloadSavedAsText(path_, placed.path));
+        emit Finished(placed.path, true);
+        break;
+    case TPlacedDownload::Failed:
+        emit StatusText(DownloadFailedText(path_, DownloadRenameFailure()));
+        emit Finished(path_, false);
+        break;
+    }
 }
 
 void TDownload::finish()
 {
-    if (!request_ || finished_)
+    if (!request_)
         return;
+    if (finished_) {
+        // The engine may have made the folder again, for the file it was
+        // opening as the download ended: it goes once the engine is done.
+        if (request_->isFinished())
+            folder_->Remove();
+        return;
+    }
     const auto state = request_->state();
     if (state == QWebEngineDownloadRequest::DownloadCompleted) {
-        const TPlacedDownload placed = PlaceDownload(folder_->DataPath(), path_, confirmed_);
-        end();
-        switch (placed.outcome) {
-        case TPlacedDownload::Placed:
-            emit StatusText(DownloadDoneText(path_));
-            emit Finished(path_, true);
-            break;
-        case TPlacedDownload::PlacedElsewhere:
-            emit StatusText(DownloadSavedAsText(path_, placed.path));
-            emit Finished(placed.path, true);
-            break;
-        case TPlacedDownload::Failed:
-            emit StatusText(DownloadFailedText(path_, DownloadRenameFailure()));
-            emit Finished(path_, false);
-            break;
-        }
+        // A fetched download waits for the user's choice.
+        if (path_.isEmpty())
+            complete_ = true;
+        else
+            place();
         return;
     }
     if (state != QWebEngineDownloadRequest::DownloadCancelled &&
@@ -418,6 +504,6 @@ void TDownload::finish()
     // Nothing of a failed download stays behind: its folder goes with what
     // the engine wrote in it.
     end();
-    emit StatusText(DownloadFailedText(path_, reason));
+    emit StatusText(DownloadFailedText(shownPath(), reason));
     emit Finished(path_, false);
 }

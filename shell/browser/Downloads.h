@@ -80,8 +80,15 @@ public:
     // Asks the user where to save what `request` offers, over `parent`.
     // The download is left to the engine's default (cancelled) when the
     // user declines; else the returned object goes with it, and Begin
-    // starts it.
+    // starts it. The engine waits while the user is asked.
     static TDownload* Ask(QWebEngineDownloadRequest* request, QWidget* parent);
+    // Takes what `request` offers at once, into a folder of its own in the
+    // user's download folder, and leaves the question of where it goes to
+    // Choose: for an offer that no window waits for, so that the engine
+    // (its pages, its other offers) goes on while the user is asked. Null
+    // when the request cannot be taken (StatusText of nobody: the request
+    // is cancelled).
+    static TDownload* Fetch(QWebEngineDownloadRequest* request);
     // When `request` is the engine picking up a download under way after
     // its connection broke, lets it go on into the same file, without
     // asking again, and returns true.
@@ -93,6 +100,9 @@ public:
 
     // Accepts the request; StatusText tells that it started.
     void Begin();
+    // For a fetched download: asks the user, over `parent`, where it goes.
+    // A user who declines cancels it.
+    void Choose(QWidget* parent);
     // Gives the download up (the program ends): the engine's request is
     // cancelled and the files made for it go now.
     void Cancel();
@@ -105,19 +115,33 @@ signals:
 
 private:
     TDownload(QWebEngineDownloadRequest* request, const QString& path,
-              std::optional<TFileIdentity> confirmed);
+              std::optional<TFileIdentity> confirmed, const QString& folder);
+    // Asks for a path, over `parent`, for a file offered as `offered`,
+    // until the user chooses one that no running download has taken;
+    // nothing when the user declines or `wanted` no longer holds.
+    static std::optional<QString> choosePath(QWidget* parent, const QString& offered,
+                                             const std::function<bool()>& wanted);
     // Takes `request` as the one the download goes on in.
     void follow(QWebEngineDownloadRequest* request);
     void finish();
+    // Gives the complete data its name.
+    void place();
     // The download has ended: its path is free again and its folder goes.
     void end();
+    // The path the texts name: the chosen one, or the offered name while
+    // none is chosen.
+    QString shownPath() const { return path_.isEmpty() ? offered_ : path_; }
 
     QPointer<QWebEngineDownloadRequest> request_;
     quint32 id_ = 0;
     QString path_;
+    QString offered_;
     // The file that held the path when the user chose it, replaced only
     // when it still holds it.
     std::optional<TFileIdentity> confirmed_;
     std::unique_ptr<TDownloadFolder> folder_;
     bool finished_ = false;
+    // The engine has all the data of a fetched download whose path is not
+    // chosen yet.
+    bool complete_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
@@ -124,14 +125,19 @@ void TPageDownloads::lateOffer(QWebEngineDownloadRequest* request)
         emit StatusText(DownloadFailedText(name, DownloadBusyFailure()));
         return;
     }
-    QPointer<TPageDownloads> self(this);
-    askingLate_ = true;
-    TDownload* download = TDownload::Ask(request, mainWindow_);
-    if (!self)
-        return;
-    askingLate_ = false;
+    // Taken at once, so that the engine goes on; the user is asked as soon
+    // as the engine's handler has returned, and offers that come meanwhile
+    // are refused.
+    TDownload* download = TDownload::Fetch(request);
     if (!download)
         return;
     connect(download, &TDownload::StatusText, this, &TPageDownloads::StatusText);
-    download->Begin();
+    askingLate_ = true;
+    QTimer::singleShot(0, this, [this, download = QPointer<TDownload>(download)] {
+        QPointer<TPageDownloads> self(this);
+        if (download)
+            download->Choose(mainWindow_);
+        if (self)
+            askingLate_ = false;
+    });
 }

@@ -63,7 +63,15 @@ public:
         return count;
     }
     void release(const QByteArray& path) { endHeld(path, true); }
-    void breakOff(const QByteArray& path) { endHeld(path, false); }
+    // The engine tries a broken download again: the answers from now on
+    // break off where the held one did.
+    void breakOff(const QByteArray& path)
+    {
+        endHeld(path, false);
+        Page& page = pages_[path];
+        page.sent = page.held;
+        page.held = -1;
+    }
     QString url(const QByteArray& path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2")

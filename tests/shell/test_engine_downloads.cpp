@@ -32,6 +32,12 @@ class TestEngineDownloads : public QObject
     QTemporaryDir dir_;
     LoopbackHttp http_;
     QByteArray big_;
+    // No message box waits for a person: the notices are noted.
+    QStringList notices_;
+    MessageBoxService::ScopedHandler noticesNoted_{[this](const MessageBoxService::Request& r) {
+        notices_ << r.text;
+        return int(MessageBoxService::IDOK);
+    }};
 
     static constexpr int timeout = 60000;
 
@@ -158,6 +164,21 @@ class TestEngineDownloads : public QObject
         return texts;
     }
 
+    // The user's download folder (where an offer that no window waits for
+    // is fetched while the user is asked) is `folder`.
+    void useDownloadFolder(const QString& folder)
+    {
+        const QString config = dir_.filePath(QStringLiteral("config"));
+        QDir().mkpath(config);
+        QDir().mkpath(folder);
+        QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+        if (!dirs.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(dirs.fileName()));
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -176,7 +197,17 @@ private slots:
                       "<html><body><a id='raw' href='/raw.dat'>raw</a></body></html>");
     }
 
-    void cleanup() { SetDownloadChooser({}); }
+    // Offers still on their way when a test's window has gone come without
+    // a page and are asked over the main window: they are declined here,
+    // before the next test.
+    void cleanup()
+    {
+        SetDownloadChooser([](QWidget*, const QString&, const QString&) { return QString(); });
+        QTest::qWait(1000);
+        for (TDownload* download : TDownload::Running())
+            download->Cancel();
+        SetDownloadChooser({});
+    }
 
     // A window closes just as its page has started a download (the user
     // closes it, or the page itself): when the server answers, the engine
@@ -421,6 +452,7 @@ private slots:
     void aLateAnswerAfterThePageMoved()
     {
         QFETCH(bool, discard);
+        useDownloadFolder(freshFolder());
         static int serial = 0;
         const QByteArray path = "/moved/" + QByteArray::number(++serial) + ".bin";
         const QByteArray body = data(64 * 1024, 77 + serial);
@@ -437,7 +469,8 @@ private slots:
                 [&](const QString& text) { lateTexts << text; });
         RunPageScript(browser->Page(),
                       QStringLiteral("var a = document.createElement('a'); a.href = '%1';"
-                                     " document.body.appendChild(a); a.click()")
+                                     " a.download = 'moved.bin'; document.body.appendChild(a);"
+                                     " a.click()")
                           .arg(QString::fromLatin1(path)),
                       timeout);
         QVERIFY(QTest::qWaitFor([&] { return !http_.requestFor(path).isEmpty(); }, timeout));
@@ -526,8 +559,8 @@ private slots:
         http_.hold("/b.bin", bodyB, 100 * 1024, attachment("same.bin"));
         const QString folder = freshFolder();
         QStringList offered;
-        SetDownloadChooser([&](QWidget*, const QString& start, const QString& name) {
-            offered << QDir(start).filePath(name);
+        SetDownloadChooser([&](QWidget*, const QString&, const QString& name) {
+            offered << name;
             return folder + QLatin1Char('/') + name;
         });
         QStringList told;
@@ -550,7 +583,8 @@ private slots:
         QVERIFY(
             QTest::qWaitFor([&] { return textsB->contains(DownloadStartedText(free)); }, timeout));
         QCOMPARE(told, QStringList{DownloadPathTakenText(same)});
-        QCOMPARE(offered, (QStringList{same, same, free}));
+        QCOMPARE(offered, (QStringList{QStringLiteral("same.bin"), QStringLiteral("same.bin"),
+                                       QStringLiteral("same (1).bin")}));
         const auto end = [&](const QByteArray& path, QStringList* texts, const QString& file) {
             http_.release(path);
             return QTest::qWaitFor([&] { return texts->contains(DownloadDoneText(file)); },
@@ -656,9 +690,9 @@ private slots:
         QVERIFY2(texts.contains(DownloadFailedText(path, reason)), qPrintable(texts.join('|')));
         // Nothing now, and nothing once the engine has done what it does
         // after a failure.
-        QCOMPARE(entriesBelow(folder), QStringList());
+        QVERIFY2(entriesBelow(folder).isEmpty(), qPrintable(entriesBelow(folder).join('|')));
         QTest::qWait(2000);
-        QCOMPARE(entriesBelow(folder), QStringList());
+        QVERIFY2(entriesBelow(folder).isEmpty(), qPrintable(entriesBelow(folder).join('|')));
         http_.breakOff("/cancelled.bin");
     }
 };

@@ -90,6 +90,21 @@ class TestEngineLateDownloads : public QObject
             QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
     }
 
+    // The user's download folder (where an offer that no window waits for
+    // is fetched while the user is asked) is `folder`.
+    void useDownloadFolder(const QString& folder)
+    {
+        const QString config = dir_.filePath(QStringLiteral("config"));
+        QDir().mkpath(config);
+        QDir().mkpath(folder);
+        QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+        if (!dirs.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(dirs.fileName()));
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -100,6 +115,7 @@ private slots:
         QVERIFY(OpenSettingsKey(reg));
         reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
         reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        useDownloadFolder(dir_.filePath(QStringLiteral("downloads")));
         main_ = std::make_unique<TF_Main>(services_);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
@@ -200,6 +216,7 @@ private slots:
             // meanwhile.
             QTest::qWaitFor([&] { return status_.contains(busy1) && status_.contains(busy2); },
                             30000);
+
             return folder + QLatin1Char('/') + name;
         });
 
@@ -228,6 +245,11 @@ private slots:
         QCOMPARE(contents(saved), body);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("late1.bin")});
+        // Nothing of the refused offers, nor of the fetched one, stays in
+        // the download folder.
+        QCOMPARE(QDir(dir_.filePath(QStringLiteral("downloads")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
         opener->CloseWindow();
         QTRY_COMPARE_WITH_TIMEOUT(main_->WindowCount(), 0, timeout);
     }
