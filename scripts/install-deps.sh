@@ -23,6 +23,11 @@ esac
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin
+  # The engine's private headers and Qt Core's, which they include (a
+  # download request's page is read from its private class), and the QML
+  # modules that CMake's Qt 6 WebEngine package then looks for.
+  qt6-webengine-private-dev qt6-base-private-dev
+  qml6-module-qtwebengine qml6-module-qtwebengine-controlsdelegates
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libjpeg62-turbo-dev
   fonts-thai-tlwg fonts-dejavu-core fonts-symbola

@@ -17,21 +17,23 @@ export QT_QPA_PLATFORM=offscreen
 # The web engine refuses to run as root with its sandbox on.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
-# A failing suite does not keep the other from running; the command fails
+# The longer runs (ctest label "longrun") are the README's, not this
+# command's. A failing suite does not keep the other from running; the command fails
 # at the end.
 failed=()
 
 echo "== sanitizer build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZE=ON
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || failed+=("sanitizer suite")
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE longrun || failed+=("sanitizer suite")
 
 echo "== optimised build ($optimised)"
 # The benchmarks run once, on the sanitizer build, below.
 cmake -S . -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVANT_SANITIZE=OFF \
   -DBREVANT_TESTS=ON -DBREVANT_BENCH=OFF
 cmake --build "$optimised" -j "$(nproc)"
-ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" || failed+=("optimised suite")
+ctest --test-dir "$optimised" --output-on-failure -j "$(nproc)" -LE longrun ||
+  failed+=("optimised suite")
 
 bash scripts/fuzz.sh smoke
 bash scripts/bench.sh smoke "$build"

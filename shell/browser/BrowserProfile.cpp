@@ -164,11 +164,12 @@ TBrowserProfile::TBrowserProfile(QObject* parent)
       downloads_(std::make_unique<TPageDownloads>())
 {
     current = this;
+    // An offer whose page has gone is the current profile's to ask.
+    downloads_->SetTakesLateOffers([this] { return current == this; });
 }
 
 TBrowserProfile::~TBrowserProfile()
 {
-    // The pages kept for their downloads go now, while the engine is there.
     downloads_.reset();
     if (current == this) {
         current = previous_;

@@ -1,5 +1,6 @@
 #include "shell/browser/Downloads.h"
 
+#include "platform/MessageBox.h"
 #include "toolkit/GuardedDialog.h"
 
 #include <QDir>
@@ -10,9 +11,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 
-#include <cstdio>
+#include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -128,11 +131,6 @@ QString SafeDownloadName(const QString& offered)
     return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
-QString PartialDownloadPath(const QString& path)
-{
-    return path + QStringLiteral(".part");
-}
-
 QString DownloadStartedText(const QString& path)
 {
     return QStringLiteral("เริ่มดาวน์โหลดแฟ้ม %1").arg(QDir::toNativeSeparators(path));
@@ -141,6 +139,12 @@ QString DownloadStartedText(const QString& path)
 QString DownloadDoneText(const QString& path)
 {
     return QStringLiteral("ดาวน์โหลดแฟ้ม %1 เสร็จแล้ว").arg(QDir::toNativeSeparators(path));
+}
+
+QString DownloadSavedAsText(const QString& path, const QString& actual)
+{
+    return QStringLiteral("ดาวน์โหลดแฟ้มเสร็จแล้ว เก็บเป็น %1 เพราะมีแฟ้ม %2 อยู่แล้ว")
+        .arg(QDir::toNativeSeparators(actual), QDir::toNativeSeparators(path));
 }
 
 QString DownloadFailedText(const QString& path, const QString& reason)
@@ -209,6 +213,24 @@ QString DownloadUnaskedFailure()
     return QStringLiteral("เว็บเพจขอดาวน์โหลดซ้ำเองโดยผู้ใช้ไม่ได้สั่ง");
 }
 
+QString DownloadBusyFailure()
+{
+    return QStringLiteral("ยังตอบคำถามดาวน์โหลดแฟ้มอื่นอยู่");
+}
+
+QString DownloadPathTakenText(const QString& path)
+{
+    return QStringLiteral("แฟ้ม %1 กำลังถูกดาวน์โหลดอยู่ กรุณาเลือกชื่ออื่น")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString DownloadsCancelQuestion(int count)
+{
+    return QStringLiteral("กำลังดาวน์โหลดแฟ้มอยู่ %1 แฟ้ม ถ้าออกจากโปรแกรม การดาวน์โหลดนี้จะถูกยกเลิก"
+                          " ต้องการออกจากโปรแกรมหรือไม่?")
+        .arg(count);
+}
+
 void SetDownloadChooser(TDownloadChooser theChooser)
 {
     chooser() = std::move(theChooser);
@@ -223,11 +245,15 @@ QString DownloadFolder()
     return folder;
 }
 
-TDownload::TDownload(QWebEngineDownloadRequest* request, const QString& path)
-    : QObject(request), path_(path)
+TDownload::TDownload(QWebEngineDownloadRequest* request, const QString& path,
+                     std::optional<TFileIdentity> confirmed, const QString& folder)
+    : QObject(request), path_(path), confirmed_(confirmed),
+      folder_(std::make_unique<TDownloadFolder>(folder))
 {
     id_ = request->id();
     underWay().insert(id_, this);
+    if (!path_.isEmpty())
+        TakeDownloadPath(path_);
     follow(request);
 }
 
@@ -235,6 +261,17 @@ TDownload::~TDownload()
 {
     if (underWay().value(id_) == this)
         underWay().remove(id_);
+    if (!finished_ && !path_.isEmpty())
+        ReleaseDownloadPath(path_);
+}
+
+QList<TDownload*> TDownload::Running()
+{
+    QList<TDownload*> running;
+    for (const QPointer<TDownload>& download : std::as_const(underWay()))
+        if (download && !download->finished_)
+            running.append(download);
+    return running;
 }
 
 void TDownload::follow(QWebEngineDownloadRequest* request)
@@ -243,9 +280,10 @@ void TDownload::follow(QWebEngineDownloadRequest* request)
         disconnect(request_, nullptr, this, nullptr);
     request_ = request;
     setParent(request);
-    const QFileInfo partial(PartialDownloadPath(path_));
-    request->setDownloadDirectory(partial.absolutePath());
-    request->setDownloadFileName(partial.fileName());
+    if (folder_->Valid()) {
+        request->setDownloadDirectory(folder_->Path());
+        request->setDownloadFileName(TDownloadFolder::DataName());
+    }
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &TDownload::finish);
     connect(request, &QWebEngineDownloadRequest::stateChanged, this, &TDownload::finish);
 }
@@ -257,10 +295,51 @@ bool TDownload::Resume(QWebEngineDownloadRequest* request)
     TDownload* download = underWay().value(request->id());
     if (!download || download->finished_ || download->request_ == request)
         return false;
-    // The data goes on into the same partial file.
+    // The data goes on into the same folder.
     download->follow(request);
     request->accept();
     return true;
+}
+
+namespace {
+
+QString offeredName(QWebEngineDownloadRequest* request)
+{
+    const QString offered = request->suggestedFileName();
+    return SafeDownloadName(offered.isEmpty() ? request->downloadFileName() : offered);
+}
+
+} // namespace
+
+std::optional<QString> TDownload::choosePath(QWidget* parent, const QString& offered,
+                                             const std::function<bool()>& wanted)
+{
+    QString name = offered;
+    QString folder = DownloadFolder();
+    for (;;) {
+        const QString chosen =
+            chooser() ? chooser()(parent, folder, name) : askWithDialog(parent, folder, name);
+        // The answer may come after the engine gave the request up.
+        if (!wanted())
+            return std::nullopt;
+        const QFileInfo file(chosen);
+        if (chosen.isEmpty() || file.fileName().isEmpty() || file.isDir())
+            return std::nullopt;
+        const QString path = file.absoluteFilePath();
+        if (!DownloadPathTaken(path))
+            return path;
+        // A running download will write it: the user chooses again, with a
+        // free name beside it offered.
+        MessageBoxService::MessageBox(parent, DownloadPathTakenText(path),
+                                      QStringLiteral("จัดเก็บแฟ้มข้อมูล"),
+                                      MessageBoxService::MB_OK | MessageBoxService::MB_ICONWARNING);
+        if (!wanted())
+            return std::nullopt;
+        folder = file.absolutePath();
+        const QString free = FreeDownloadPath(path);
+        if (!free.isEmpty())
+            name = QFileInfo(free).fileName();
+    }
 }
 
 TDownload* TDownload::Ask(QWebEngineDownloadRequest* request, QWidget* parent)
@@ -268,64 +347,163 @@ TDownload* TDownload::Ask(QWebEngineDownloadRequest* request, QWidget* parent)
     if (!request || request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return nullptr;
     QPointer<QWebEngineDownloadRequest> guard(request);
-    QString offered = request->suggestedFileName();
-    if (offered.isEmpty())
-        offered = request->downloadFileName();
-    const QString name = SafeDownloadName(offered);
-    const QString folder = DownloadFolder();
-    const QString chosen =
-        chooser() ? chooser()(parent, folder, name) : askWithDialog(parent, folder, name);
-    // The answer may come after the engine gave the request up.
-    if (!guard || guard->state() != QWebEngineDownloadRequest::DownloadRequested)
+    const std::optional<QString> path = choosePath(parent, offeredName(request), [&guard] {
+        return guard && guard->state() == QWebEngineDownloadRequest::DownloadRequested;
+    });
+    if (!path)
         return nullptr;
-    const QFileInfo file(chosen);
-    if (chosen.isEmpty() || file.fileName().isEmpty() || file.isDir())
+    // A file that holds the name now is one the user agreed to replace.
+    return new TDownload(request, *path, FileIdentity(*path), QFileInfo(*path).path());
+}
+
+TDownload* TDownload::Fetch(QWebEngineDownloadRequest* request)
+{
+    if (!request || request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return nullptr;
-    return new TDownload(request, file.absoluteFilePath());
+    auto* download = new TDownload(request, QString(), std::nullopt, DownloadFolder());
+    download->offered_ = offeredName(request);
+    if (!download->folder_->Valid()) {
+        request->cancel();
+        delete download;
+        return nullptr;
+    }
+    request->accept();
+    return download;
 }
 
 void TDownload::Begin()
 {
     if (!request_)
         return;
+    if (!folder_->Valid()) {
+        // Nothing can be written in the chosen folder.
+        finished_ = true;
+        ReleaseDownloadPath(path_);
+        request_->cancel();
+        const int reason = folder_->Error() == ENOSPC || folder_->Error() == EDQUOT
+                               ? QWebEngineDownloadRequest::FileNoSpace
+                           : folder_->Error() == ENAMETOOLONG
+                               ? QWebEngineDownloadRequest::FileNameTooLong
+                               : QWebEngineDownloadRequest::FileAccessDenied;
+        emit StatusText(DownloadFailedText(path_, DownloadFailureReason(reason)));
+        emit Finished(path_, false);
+        return;
+    }
     request_->accept();
     emit StatusText(DownloadStartedText(path_));
 }
 
+void TDownload::Choose(QWidget* parent)
+{
+    if (finished_ || !path_.isEmpty())
+        return;
+    QPointer<TDownload> self(this);
+    const std::optional<QString> path =
+        choosePath(parent, offered_, [self] { return self && !self->finished_; });
+    if (!self || finished_)
+        return;
+    if (!path) {
+        Cancel();
+        return;
+    }
+    path_ = *path;
+    confirmed_ = FileIdentity(path_);
+    TakeDownloadPath(path_);
+    emit StatusText(DownloadStartedText(path_));
+    if (complete_)
+        place();
+}
+
+void TDownload::Cancel()
+{
+    if (finished_)
+        return;
+    end();
+    if (request_)
+        request_->cancel();
+    emit StatusText(DownloadFailedText(
+        shownPath(), DownloadFailureReason(QWebEngineDownloadRequest::UserCanceled)));
+    emit Finished(path_, false);
+}
+
+void TDownload::end()
+{
+    finished_ = true;
+    if (!path_.isEmpty())
+        ReleaseDownloadPath(path_);
+    folder_->Remove();
+    // And again once the engine has finished with what it was writing.
+    QTimer::singleShot(1000, this, [this] { folder_->Remove(); });
+}
+
+void TDownload::place()
+{
+    QString data = folder_->DataPath();
+    // The data was fetched on another file system than the chosen folder's:
+    // it is copied into a folder of its own there first, so that the last
+    // step is a move on one file system.
+    std::unique_ptr<TDownloadFolder> near;
+    const std::optional<TFileIdentity> from = FileIdentity(folder_->Path());
+    const std::optional<TFileIdentity> to = FileIdentity(QFileInfo(path_).path());
+    if (from && to && from->device != to->device) {
+        near = std::make_unique<TDownloadFolder>(QFileInfo(path_).path());
+        if (near->Valid() && QFile::copy(data, near->DataPath()))
+            data = near->DataPath();
+    }
+    const TPlacedDownload placed = PlaceDownload(data, path_, confirmed_);
+    end();
+    switch (placed.outcome) {
+    case TPlacedDownload::Placed:
+        emit StatusText(DownloadDoneText(path_));
+        emit Finished(path_, true);
+        break;
+    case TPlacedDownload::PlacedElsewhere:
+        emit StatusText(DownloadSavedAsText(path_, placed.path));
+        emit Finished(placed.path, true);
+        break;
+    case TPlacedDownload::Failed:
+        emit StatusText(DownloadFailedText(path_, DownloadRenameFailure()));
+        emit Finished(path_, false);
+        break;
+    }
+}
+
 void TDownload::finish()
 {
-    if (!request_ || finished_)
+    if (!request_)
         return;
+    if (finished_) {
+        // The engine may have made the folder again, for the file it was
+        // opening as the download ended: it goes once the engine is done.
+        if (request_->isFinished())
+            folder_->Remove();
+        return;
+    }
     const auto state = request_->state();
-    const QString partial = PartialDownloadPath(path_);
     if (state == QWebEngineDownloadRequest::DownloadCompleted) {
-        finished_ = true;
-        // A file already under the name is replaced in one step: the user
-        // agreed to that when choosing the name.
-        if (std::rename(QFile::encodeName(partial).constData(),
-                        QFile::encodeName(path_).constData()) == 0) {
-            emit StatusText(DownloadDoneText(path_));
-            emit Finished(path_, true);
-        } else {
-            emit StatusText(DownloadFailedText(path_, DownloadRenameFailure()));
-            emit Finished(path_, false);
-        }
+        // A fetched download waits for the user's choice.
+        if (path_.isEmpty())
+            complete_ = true;
+        else
+            place();
         return;
     }
     if (state != QWebEngineDownloadRequest::DownloadCancelled &&
         state != QWebEngineDownloadRequest::DownloadInterrupted)
         return;
-    finished_ = true;
     // An interrupted download that the engine no longer picks up by itself
-    // would wait for a resume that nothing here offers: it is given up, and
-    // the engine removes what it had written.
+    // would wait for a resume that nothing here offers: it is given up.
     const QString reason = state == QWebEngineDownloadRequest::DownloadCancelled
                                ? DownloadFailureReason(QWebEngineDownloadRequest::UserCanceled)
                                : DownloadFailureReason(request_->interruptReason());
+    // (The engine's answer to the cancel comes back here, and finds the
+    // download ended.)
+    finished_ = true;
     if (state == QWebEngineDownloadRequest::DownloadInterrupted)
         request_->cancel();
-    // Nothing of a failed download stays behind.
-    QFile::remove(partial);
-    emit StatusText(DownloadFailedText(path_, reason));
+    // Nothing of a failed download stays behind: its folder goes with what
+    // the engine wrote in it.
+    end();
+    emit StatusText(DownloadFailedText(shownPath(), reason));
     emit Finished(path_, false);
 }

@@ -2,7 +2,6 @@
 
 #include "shell/browser/EmbeddedPage.h"
 #include "shell/browser/FindDialog.h"
-#include "shell/browser/PageDownloads.h"
 #include "shell/browser/Printing.h"
 #include "shell/browser/UserInputGate.h"
 #include "shell/data/BrowserLists.h"
@@ -114,15 +113,12 @@ TEmbeddedWB::~TEmbeddedWB()
         profile_->RemoveUserAgent(UserAgent());
     if (findDialog_)
         delete findDialog_;
-    // The view goes now; its page only once no download of the page can
-    // still be offered.
+    // The view goes, then its page. A download the page started may still
+    // be offered after it: the offer then has no page (TPageDownloads).
     delete gate_;
     delete view_;
     page_->Retire();
-    if (profile_)
-        profile_->Downloads().KeepPage(page_);
-    else
-        delete page_;
+    delete page_;
 }
 
 QWebEnginePage* TEmbeddedWB::Page() const

@@ -1,5 +1,6 @@
 #include "shell/browser/PageDownloads.h"
 
+#include "shell/browser/DownloadRequestPage.h"
 #include "shell/browser/Downloads.h"
 #include "shell/browser/EmbeddedPage.h"
 #include "shell/browser/WebBrowser.h"
@@ -9,12 +10,6 @@
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
-
-TPageDownloads::~TPageDownloads()
-{
-    while (!kept_.isEmpty())
-        freeKeptPage(kept_.constFirst().serial);
-}
 
 void TPageDownloads::Watch(QWebEngineProfile* profile)
 {
@@ -37,30 +32,16 @@ QList<TEmbeddedPage*> TPageDownloads::Pages() const
     return pages;
 }
 
-void TPageDownloads::KeepPage(TEmbeddedPage* page)
+int TPageDownloads::RunningCount() const
 {
-    if (page->url().isEmpty()) {
-        // It never loaded anything, and so started no download.
-        delete page;
-        return;
-    }
-    const int serial = ++serials_;
-    page->setParent(nullptr);
-    page->triggerAction(QWebEnginePage::Stop);
-    page->setAudioMuted(true);
-    page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
-    kept_.append({serial, page});
-    QTimer::singleShot(KeptPageLife, this, [this, serial] { freeKeptPage(serial); });
+    return int(TDownload::Running().size());
 }
 
-void TPageDownloads::freeKeptPage(int serial)
+void TPageDownloads::CancelAll()
 {
-    for (qsizetype i = 0; i < kept_.size(); ++i) {
-        if (kept_[i].serial == serial) {
-            delete kept_.takeAt(i).page;
-            return;
-        }
-    }
+    ending_ = true;
+    for (TDownload* download : TDownload::Running())
+        download->Cancel();
 }
 
 void TPageDownloads::requested(QWebEngineDownloadRequest* request)
@@ -69,12 +50,17 @@ void TPageDownloads::requested(QWebEngineDownloadRequest* request)
     // whichever page started it.
     if (TDownload::Resume(request))
         return;
-    auto* page = qobject_cast<TEmbeddedPage*>(request->page());
+    QWebEnginePage* offering = DownloadRequestPage(request);
+    if (!offering) {
+        lateOffer(request);
+        return;
+    }
+    auto* page = qobject_cast<TEmbeddedPage*>(offering);
     if (!page || !pages_.contains(page))
         return; // not one of the pages taken
     TWebBrowser* control = page->Owner();
     if (!control)
-        return; // its control has gone: the engine drops the request
+        return; // its control is going: the engine drops the request
     if (request->isSavePageDownload()) {
         // The page saved as a file: its end goes to the page.
         const QString path =
@@ -93,20 +79,65 @@ void TPageDownloads::requested(QWebEngineDownloadRequest* request)
     // one file on its own; one more needs the user's input first, so that
     // a page cannot bury the user in save dialogs; at the program's end it
     // offers none.
-    if (!page->Policy().MayOfferFile()) {
+    if (ending_ || !page->Policy().MayOfferFile()) {
         const QString name = SafeDownloadName(request->downloadFileName());
         request->cancel();
         emit control->StatusTextChange(DownloadFailedText(name, DownloadUnaskedFailure()));
         return;
     }
     QPointer<TWebBrowser> self(control);
+    QPointer<TPageDownloads> downloads(this);
     TDownload* download = [&] {
         const TWebBrowser::TModalCommand command(control);
         return TDownload::Ask(request, control);
     }();
     if (!download)
         return;
-    if (self)
-        connect(download, &TDownload::StatusText, self.data(), &TWebBrowser::StatusTextChange);
+    // What the download says goes to its window's status line while the
+    // window is there, and to the main window's afterwards.
+    connect(download, &TDownload::StatusText, download, [self, downloads](const QString& text) {
+        if (self)
+            emit self->StatusTextChange(text);
+        else if (downloads)
+            emit downloads->StatusText(text);
+    });
     download->Begin();
+}
+
+void TPageDownloads::lateOffer(QWebEngineDownloadRequest* request)
+{
+    // The page that asked for it has gone. A page saved as a file by the
+    // program ends with nobody to tell.
+    if (request->isSavePageDownload() || (takesLateOffers_ && !takesLateOffers_()))
+        return;
+    if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    QString offered = request->suggestedFileName();
+    if (offered.isEmpty())
+        offered = request->downloadFileName();
+    const QString name = SafeDownloadName(offered);
+    if (ending_) {
+        request->cancel();
+        return;
+    }
+    if (askingLate_) {
+        request->cancel();
+        emit StatusText(DownloadFailedText(name, DownloadBusyFailure()));
+        return;
+    }
+    // Taken at once, so that the engine goes on; the user is asked as soon
+    // as the engine's handler has returned, and offers that come meanwhile
+    // are refused.
+    TDownload* download = TDownload::Fetch(request);
+    if (!download)
+        return;
+    connect(download, &TDownload::StatusText, this, &TPageDownloads::StatusText);
+    askingLate_ = true;
+    QTimer::singleShot(0, this, [this, download = QPointer<TDownload>(download)] {
+        QPointer<TPageDownloads> self(this);
+        if (download)
+            download->Choose(mainWindow_);
+        if (self)
+            askingLate_ = false;
+    });
 }

@@ -4,8 +4,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+class QWidget;
 class TEmbeddedPage;
 
 // The downloads of the pages of one browser profile: one handler on the
@@ -14,17 +17,17 @@ class TEmbeddedPage;
 // control, when the page's policy lets it offer one; a page saved with
 // QWebEnginePage::save reports its end through the page.
 //
-// The pages of controls that have gone are kept here for a while: a
-// download that a page started may still be on its way, and when the
-// server answers, the engine cannot tell whose download it offers if the
-// page has been freed (asking the request for its page then crashes).
-// Stopped, muted and frozen, a kept page does nothing.
+// The engine offers a download when the server answers, maybe long after
+// the page that asked for it has gone (its window closed). Such a late offer
+// is asked like any other, over the main window, one at a time: offers that
+// come while one is being asked are refused. What a download has to say once
+// its window has gone (its start, its end, its failure, a refused offer) is
+// StatusText, for the main window's status bar.
 class TPageDownloads : public QObject
 {
+    Q_OBJECT
 public:
     TPageDownloads() = default;
-    // Frees the pages still kept.
-    ~TPageDownloads() override;
 
     // Takes the download requests of `profile`.
     void Watch(QWebEngineProfile* profile);
@@ -33,25 +36,29 @@ public:
     void AddPage(TEmbeddedPage* page);
     // The pages taken that still exist.
     QList<TEmbeddedPage*> Pages() const;
-    // Keeps `page`, whose control has gone, for as long as a download it
-    // started may still be offered; a page that never loaded anything goes
-    // at once.
-    void KeepPage(TEmbeddedPage* page);
+    // Whether this one takes the offers whose page has gone (several may
+    // watch one engine profile; the program's current one takes them).
+    void SetTakesLateOffers(std::function<bool()> takes) { takesLateOffers_ = std::move(takes); }
+    // The window a late offer is asked over: the main window.
+    void SetMainWindow(QWidget* window) { mainWindow_ = window; }
 
-    // How long the page of a control that has gone is kept.
-    static constexpr int KeptPageLife = 120000;
+    // The downloads under way, of every page.
+    int RunningCount() const;
+    // The program ends: every download under way is cancelled, and the
+    // files made for it go; offers that come from now on are refused.
+    void CancelAll();
+
+signals:
+    // A line for the main window's status bar.
+    void StatusText(const QString& text);
 
 private:
     void requested(QWebEngineDownloadRequest* request);
-    void freeKeptPage(int serial);
-
-    struct TKeptPage
-    {
-        int serial;
-        TEmbeddedPage* page;
-    };
+    void lateOffer(QWebEngineDownloadRequest* request);
 
     QList<QPointer<TEmbeddedPage>> pages_;
-    QList<TKeptPage> kept_;
-    int serials_ = 0;
+    std::function<bool()> takesLateOffers_;
+    QPointer<QWidget> mainWindow_;
+    bool askingLate_ = false;
+    bool ending_ = false;
 };

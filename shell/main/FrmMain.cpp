@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "shell/browser/EmbeddedWB.h"
 #include "shell/browser/FrmAdvanceWeb.h"
+#include "shell/browser/PageDownloads.h"
 #include "shell/data/AlLanguager.h"
 #include "shell/data/FormLocalizations.h"
 #include "shell/data/IEUtils.h"
@@ -371,6 +372,11 @@ void TF_Main::FormCreate()
     // The engine's default code page: Thai when the setting says so, the
     // engine's own otherwise.
     services_.BrowserProfile().SetDefaultCodePage(Settings.DefaultThaiCodePage ? 874 : 0);
+    // Downloads whose window has gone are asked over this window and tell
+    // their end in its status bar.
+    TPageDownloads& downloads = services_.BrowserProfile().Downloads();
+    downloads.SetMainWindow(this);
+    connect(&downloads, &TPageDownloads::StatusText, this, &TF_Main::SetStatusText);
     if (Settings.DefaultThaiCodePage)
         SetIECodepage(reg, 874);
 

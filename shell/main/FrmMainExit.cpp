@@ -3,7 +3,11 @@
 // the program to stop, or the desktop session is ending.
 #include "shell/main/FrmMain.h"
 
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "shell/browser/BrowserProfile.h"
+#include "shell/browser/Downloads.h"
+#include "shell/browser/PageDownloads.h"
 #include "shell/data/MainWindowRules.h"
 #include "shell/dialogs/FrmExit.h"
 #include "shell/favorites/FrmFavorite.h"
@@ -50,7 +54,23 @@ void TF_Main::FormClose(TCloseAction& action)
         action = caNone;
         return;
     }
+    // The downloads under way end with the program: the user says whether
+    // to go on, before anything is saved; "No" is the exit declined.
+    TPageDownloads& downloads = services_.BrowserProfile().Downloads();
+    if (const int running = downloads.RunningCount(); running > 0) {
+        exitDialogOpen_ = true;
+        const int answer = MessageBoxService::MessageBox(
+            this, DownloadsCancelQuestion(running), QApplication::applicationDisplayName(),
+            MessageBoxService::MB_YESNO | MessageBoxService::MB_ICONQUESTION |
+                MessageBoxService::MB_DEFBUTTON2);
+        exitDialogOpen_ = false;
+        if (answer != MessageBoxService::IDYES || ShuttingDown) {
+            action = caNone;
+            return;
+        }
+    }
     ShuttingDown = true;
+    downloads.CancelAll();
     const bool saveWindows = dialog->ChB_SaveWindow->isChecked();
     const bool saveEnvironment = dialog->ChB_SaveEnv->isChecked();
     RunExitSaves(saveWindows, saveEnvironment, true, [&dialog] { dialog.reset(); });

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shell/browser/BrowserProfile.h"
+#include "shell/browser/PageDownloads.h"
 #include "shell/browser/Printing.h"
 #include "shell/data/ShippedPages.h"
 #include "shell/dialogs/FrmCredit.h"
@@ -52,13 +53,17 @@ int RunProgram(QApplication& app, TMainServices& services)
     int result = 0;
     if (signalled) {
         services.BrowserProfile().AnswerPageDialogs();
+        services.BrowserProfile().Downloads().CancelAll();
         main->EndWithoutDialog();
     } else {
         main->show();
         result = app.exec();
         // The program ends: a page that asks something from here on is
-        // answered at once, and the end waits for no one's answer.
+        // answered at once, and the end waits for no one's answer. The
+        // downloads still running (after a signal, or the exit's question)
+        // are cancelled, and their files go.
         services.BrowserProfile().AnswerPageDialogs();
+        services.BrowserProfile().Downloads().CancelAll();
         main->RunPendingEnd();
     }
     // The data is saved. A print still running is finished before its

@@ -2,10 +2,26 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
 // The names and texts of downloads, apart from the engine.
 class TestDownloads : public QObject
 {
     Q_OBJECT
+
+    static void writeFile(const QString& path, const QByteArray& contents)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
 
 private slots:
     void safeNames_data()
@@ -104,10 +120,187 @@ private slots:
         QCOMPARE(SafeDownloadName(name), name);
     }
 
-    void partialName()
+    void freeNames_data()
     {
-        QCOMPARE(PartialDownloadPath(QStringLiteral("/home/u/Downloads/a.zip")),
-                 QStringLiteral("/home/u/Downloads/a.zip.part"));
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("extension") << QStringList{"same.bin"} << "same.bin"
+                                   << "same (1).bin";
+        QTest::newRow("none") << QStringList{"README"} << "README"
+                              << "README (1)";
+        QTest::newRow("two dots") << QStringList{"a.tar.gz"} << "a.tar.gz"
+                                  << "a.tar (1).gz";
+        QTest::newRow("first held") << QStringList{"same.bin", "same (1).bin"} << "same.bin"
+                                    << "same (2).bin";
+        QTest::newRow("thai") << QStringList{} << "รายงาน.pdf"
+                              << "รายงาน (1).pdf";
+    }
+
+    // The free name beside a path skips the names that files hold and the
+    // ones running downloads have taken.
+    void freeNames()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString& file : present)
+            writeFile(dir.filePath(file), "x");
+        QCOMPARE(FreeDownloadPath(dir.filePath(name)), dir.filePath(expected));
+        TakeDownloadPath(dir.filePath(expected));
+        QVERIFY(FreeDownloadPath(dir.filePath(name)) != dir.filePath(expected));
+        ReleaseDownloadPath(dir.filePath(expected));
+        QCOMPARE(FreeDownloadPath(dir.filePath(name)), dir.filePath(expected));
+    }
+
+    // A path is taken under any name of its folder.
+    void takenPaths()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("real")),
+                            dir.filePath(QStringLiteral("link"))));
+        const QString path = dir.filePath(QStringLiteral("real/same.bin"));
+        QVERIFY(!DownloadPathTaken(path));
+        TakeDownloadPath(path);
+        QVERIFY(DownloadPathTaken(path));
+        QVERIFY(DownloadPathTaken(dir.filePath(QStringLiteral("link/same.bin"))));
+        QVERIFY(DownloadPathTaken(dir.filePath(QStringLiteral("real/../real/same.bin"))));
+        QVERIFY(!DownloadPathTaken(dir.filePath(QStringLiteral("real/other.bin"))));
+        ReleaseDownloadPath(dir.filePath(QStringLiteral("link/same.bin")));
+        QVERIFY(!DownloadPathTaken(path));
+    }
+
+    // The download's own folder: a new name inside the chosen folder, made
+    // whatever files the user keeps there, and removed with what is in it,
+    // never with what a link in it points to.
+    void downloadFolder()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("outside.txt")), "keep");
+        std::optional<QString> first;
+        {
+            TDownloadFolder folder(dir.path());
+            QVERIFY(folder.Valid());
+            QCOMPARE(QFileInfo(folder.Path()).path(), dir.path());
+            QVERIFY(QFileInfo(folder.Path()).fileName().startsWith(QLatin1Char('.')));
+            TDownloadFolder second(dir.path());
+            QVERIFY(second.Valid());
+            QVERIFY(second.Path() != folder.Path());
+            QCOMPARE(QFileInfo(folder.DataPath()).path(), folder.Path());
+            writeFile(folder.DataPath(), "data");
+            writeFile(folder.DataPath() + QStringLiteral(".download"), "engine's");
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside.txt")),
+                                folder.Path() + QStringLiteral("/link")));
+            first = folder.Path();
+        }
+        QVERIFY(!QFileInfo::exists(*first));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("outside.txt")});
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("outside.txt"))), QByteArray("keep"));
+        // A folder that cannot be written in says why.
+        TDownloadFolder none(dir.filePath(QStringLiteral("missing")));
+        QVERIFY(!none.Valid());
+        QCOMPARE(none.Error(), ENOENT);
+    }
+
+    // The final step: the data takes the chosen name, replacing only the
+    // file the user agreed to replace, with the file system's flags and
+    // without them (link and unlink).
+    void placing_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("before");    // "": no file; else its contents
+        QTest::addColumn<bool>("confirm");      // the file there was agreed to
+        QTest::addColumn<QString>("meanwhile"); // "swap": another file takes the name;
+                                                // "gone": the file goes; "held": "x (1).bin" too
+        QTest::addColumn<QString>("placedAs");
+        QTest::addColumn<QString>("left"); // contents left under "x.bin"
+        for (const bool refused : {false, true}) {
+            const QByteArray tag = refused ? "link, " : "rename, ";
+            QTest::newRow(tag + "free name") << refused << "" << false << ""
+                                             << "x.bin"
+                                             << "data";
+            QTest::newRow(tag + "a file came meanwhile") << refused << "" << false << "came"
+                                                         << "x (1).bin"
+                                                         << "user's";
+            QTest::newRow(tag + "a file not agreed to") << refused << "user's" << false << ""
+                                                        << "x (1).bin"
+                                                        << "user's";
+            QTest::newRow(tag + "two names held") << refused << "user's" << false << "held"
+                                                  << "x (2).bin"
+                                                  << "user's";
+            QTest::newRow(tag + "the file agreed to") << refused << "user's" << true << ""
+                                                      << "x.bin"
+                                                      << "data";
+            QTest::newRow(tag + "another file under the name agreed to")
+                << refused << "user's" << true << "swap"
+                << "x (1).bin"
+                << "other";
+            QTest::newRow(tag + "the file agreed to has gone")
+                << refused << "user's" << true << "gone"
+                << "x.bin"
+                << "data";
+        }
+    }
+
+    void placing()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, before);
+        QFETCH(bool, confirm);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, placedAs);
+        QFETCH(QString, left);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("x.bin"));
+        const QString data = dir.filePath(QStringLiteral("data"));
+        writeFile(data, "data");
+        if (!before.isEmpty())
+            writeFile(target, before.toUtf8());
+        const std::optional<TFileIdentity> confirmed =
+            confirm ? FileIdentity(target) : std::nullopt;
+        QCOMPARE(confirmed.has_value(), confirm);
+        if (meanwhile == QLatin1String("came")) {
+            writeFile(target, "user's");
+        } else if (meanwhile == QLatin1String("swap")) {
+            writeFile(target + QStringLiteral(".new"), "other");
+            QVERIFY(::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(target).constData()) == 0);
+            QVERIFY(FileIdentity(target) != confirmed);
+        } else if (meanwhile == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(target));
+        } else if (meanwhile == QLatin1String("held")) {
+            writeFile(dir.filePath(QStringLiteral("x (1).bin")), "held");
+        }
+        SetRenameFlagsRefused(refused);
+        const TPlacedDownload placed = PlaceDownload(data, target, confirmed);
+        SetRenameFlagsRefused(false);
+        QCOMPARE(placed.path, dir.filePath(placedAs));
+        QCOMPARE(placed.outcome, placedAs == QLatin1String("x.bin")
+                                     ? TPlacedDownload::Placed
+                                     : TPlacedDownload::PlacedElsewhere);
+        QCOMPARE(readFile(dir.filePath(placedAs)), QByteArray("data"));
+        QCOMPARE(readFile(target), left.toUtf8());
+        QVERIFY(!QFileInfo::exists(data));
+        if (meanwhile == QLatin1String("held"))
+            QCOMPARE(readFile(dir.filePath(QStringLiteral("x (1).bin"))), QByteArray("held"));
+    }
+
+    // Data that has gone is not placed, and nothing is touched.
+    void placingNothing()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("x.bin"));
+        writeFile(target, "user's");
+        for (const bool confirm : {false, true}) {
+            const TPlacedDownload placed =
+                PlaceDownload(dir.filePath(QStringLiteral("missing")), target,
+                              confirm ? FileIdentity(target) : std::nullopt);
+            QCOMPARE(placed.outcome, TPlacedDownload::Failed);
+            QCOMPARE(readFile(target), QByteArray("user's"));
+        }
     }
 
     void statusTexts()

@@ -1,7 +1,10 @@
 #include "EngineTestMain.h"
 #include "LoopbackHttp.h"
 #include "ModalWindow.h"
+#include "platform/MessageBox.h"
+#include "shell/browser/BrowserProfile.h"
 #include "shell/browser/Downloads.h"
+#include "shell/browser/PageDownloads.h"
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
@@ -16,7 +19,9 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineView>
 
+#include <cstdio>
 #include <memory>
+#include <sys/mount.h>
 
 // Files that a page offers, saved by the control on the real engine,
 // offscreen, from a server of the test's own on 127.0.0.1.
@@ -27,6 +32,12 @@ class TestEngineDownloads : public QObject
     QTemporaryDir dir_;
     LoopbackHttp http_;
     QByteArray big_;
+    // No message box waits for a person: the notices are noted.
+    QStringList notices_;
+    MessageBoxService::ScopedHandler noticesNoted_{[this](const MessageBoxService::Request& r) {
+        notices_ << r.text;
+        return int(MessageBoxService::IDOK);
+    }};
 
     static constexpr int timeout = 60000;
 
@@ -108,6 +119,66 @@ class TestEngineDownloads : public QObject
         });
     }
 
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+    static void writeFile(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    // Everything below `folder`, folders too, hidden ones too.
+    static QStringList entriesBelow(const QString& folder)
+    {
+        QStringList entries;
+        QDirIterator it(folder,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << QDir(folder).relativeFilePath(it.next());
+        entries.sort();
+        return entries;
+    }
+    // `count` bytes, different for each `seed`.
+    static QByteArray data(int count, quint32 seed)
+    {
+        QByteArray bytes(count, Qt::Uninitialized);
+        QRandomGenerator random(seed);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        return bytes;
+    }
+    static QByteArray attachment(const QByteArray& name)
+    {
+        return "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
+    }
+    // Collects the status texts of `browser`.
+    QStringList* collect(TWebBrowser* browser)
+    {
+        auto* texts = new QStringList;
+        connect(browser, &TWebBrowser::StatusTextChange, browser,
+                [texts](const QString& text) { texts->append(text); });
+        connect(browser, &QObject::destroyed, [texts] { delete texts; });
+        return texts;
+    }
+
+    // The user's download folder (where an offer that no window waits for
+    // is fetched while the user is asked) is `folder`.
+    void useDownloadFolder(const QString& folder)
+    {
+        const QString config = dir_.filePath(QStringLiteral("config"));
+        QDir().mkpath(config);
+        QDir().mkpath(folder);
+        QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+        if (!dirs.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(dirs.fileName()));
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -126,12 +197,23 @@ private slots:
                       "<html><body><a id='raw' href='/raw.dat'>raw</a></body></html>");
     }
 
-    void cleanup() { SetDownloadChooser({}); }
+    // Offers still on their way when a test's window has gone come without
+    // a page and are asked over the main window: they are declined here,
+    // before the next test.
+    void cleanup()
+    {
+        SetDownloadChooser([](QWidget*, const QString&, const QString&) { return QString(); });
+        QTest::qWait(1000);
+        for (TDownload* download : TDownload::Running())
+            download->Cancel();
+        SetDownloadChooser({});
+    }
 
     // A window closes just as its page has started a download (the user
     // closes it, or the page itself): when the server answers, the engine
     // offers the download without a page it can name. Another control is
-    // open and sees the offer, and the program stays up.
+    // open and sees the offer, the offer is asked like any other, and the
+    // program stays up.
     void aDownloadOfAClosedPageIsDropped()
     {
         auto other = makeBrowser();
@@ -355,6 +437,263 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), big_.size());
         QCOMPARE(filesBelow(downloads), QStringList{QStringLiteral("big.bin")});
         qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // The server answers after the page that asked has navigated elsewhere
+    // (the page is still there: the offer is its own), or after the page
+    // was discarded (its web contents replaced: the offer has no page, and
+    // is asked over the main window, here none).
+    void aLateAnswerAfterThePageMoved_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("navigated") << false;
+        QTest::newRow("discarded") << true;
+    }
+    void aLateAnswerAfterThePageMoved()
+    {
+        QFETCH(bool, discard);
+        useDownloadFolder(freshFolder());
+        static int serial = 0;
+        const QByteArray path = "/moved/" + QByteArray::number(++serial) + ".bin";
+        const QByteArray body = data(64 * 1024, 77 + serial);
+        http_.addPage(path, body, "application/octet-stream", attachment("moved.bin"));
+        http_.delay(path, 3000);
+        auto browser = makeBrowser();
+        QVERIFY(load(*browser, "/links.html"));
+        const QString folder = freshFolder();
+        int asked = 0;
+        chooseIn(folder, nullptr, &asked);
+        QStringList* texts = collect(browser.get());
+        QStringList lateTexts;
+        connect(&TBrowserProfile::Current().Downloads(), &TPageDownloads::StatusText, this,
+                [&](const QString& text) { lateTexts << text; });
+        RunPageScript(browser->Page(),
+                      QStringLiteral("var a = document.createElement('a'); a.href = '%1';"
+                                     " a.download = 'moved.bin'; document.body.appendChild(a);"
+                                     " a.click()")
+                          .arg(QString::fromLatin1(path)),
+                      timeout);
+        QVERIFY(QTest::qWaitFor([&] { return !http_.requestFor(path).isEmpty(); }, timeout));
+        if (discard) {
+            browser->hide();
+            browser->Page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+            QTRY_COMPARE_WITH_TIMEOUT(browser->Page()->lifecycleState(),
+                                      QWebEnginePage::LifecycleState::Discarded, timeout);
+        } else {
+            browser->Navigate(http_.url("/links.html?elsewhere"));
+        }
+        const QString done = DownloadDoneText(folder + QStringLiteral("/moved.bin"));
+        QVERIFY2(QTest::qWaitFor([&] { return texts->contains(done) || lateTexts.contains(done); },
+                                 timeout),
+                 qPrintable(texts->join('|') + " / " + lateTexts.join('|')));
+        QCOMPARE(asked, 1);
+        // The page's own offer tells its window; one without a page the
+        // main window.
+        QCOMPARE(lateTexts.contains(done), discard);
+        QCOMPARE(contents(folder + QStringLiteral("/moved.bin")), body);
+        disconnect(&TBrowserProfile::Current().Downloads(), nullptr, this, nullptr);
+    }
+
+    // Files of the user's beside the chosen name, named as the program or
+    // the engine might name what they write, stay as they are whether the
+    // download succeeds or fails.
+    void theUsersFilesBesideTheNameStay_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("complete") << true;
+        QTest::newRow("failed") << false;
+    }
+    void theUsersFilesBesideTheNameStay()
+    {
+        QFETCH(bool, complete);
+        const QByteArray body = data(2 * 1024 * 1024, 99);
+        http_.addPage("/report.bin", body, "application/octet-stream", attachment("report.bin"));
+        http_.addPage("/report-broken.bin", body, "application/octet-stream",
+                      attachment("report.bin"), 512 * 1024);
+        const QString folder = freshFolder();
+        const QStringList users{
+            QStringLiteral("report.bin.part"), QStringLiteral("report.bin.part.download"),
+            QStringLiteral("report.bin.download"), QStringLiteral("report.bin.crdownload")};
+        for (const QString& name : users)
+            writeFile(folder + QLatin1Char('/') + name, "the user's own " + name.toUtf8());
+        auto browser = makeBrowser();
+        chooseIn(folder);
+        const QStringList texts = statusUntilEnd(*browser, [&] {
+            browser->Navigate(http_.url(complete ? "/report.bin" : "/report-broken.bin"));
+        });
+        const QString path = folder + QStringLiteral("/report.bin");
+        QVERIFY2(texts.contains(
+                     complete
+                         ? DownloadDoneText(path)
+                         : DownloadFailedText(path, DownloadFailureReason(
+                                                        QWebEngineDownloadRequest::NetworkFailed))),
+                 qPrintable(texts.join('|')));
+        QTest::qWait(500);
+        for (const QString& name : users)
+            QCOMPARE(contents(folder + QLatin1Char('/') + name), "the user's own " + name.toUtf8());
+        QStringList expected = users;
+        if (complete)
+            expected << QStringLiteral("report.bin");
+        expected.sort();
+        QCOMPARE(entriesBelow(folder), expected);
+        if (complete)
+            QCOMPARE(contents(path), body);
+    }
+
+    // Two downloads choose one name. The second chooser is told that a
+    // running download will write it and asked again, with a free name
+    // offered; each file ends up whole under its own name, whichever ends
+    // first.
+    void twoDownloadsChooseOneName_data()
+    {
+        QTest::addColumn<bool>("laterEndsFirst");
+        QTest::newRow("the later ends first") << true;
+        QTest::newRow("the earlier ends first") << false;
+    }
+    void twoDownloadsChooseOneName()
+    {
+        QFETCH(bool, laterEndsFirst);
+        const QByteArray bodyA = data(3 * 1024 * 1024, 1);
+        const QByteArray bodyB = data(1024 * 1024, 2);
+        http_.hold("/a.bin", bodyA, 1024 * 1024, attachment("same.bin"));
+        http_.hold("/b.bin", bodyB, 100 * 1024, attachment("same.bin"));
+        const QString folder = freshFolder();
+        QStringList offered;
+        SetDownloadChooser([&](QWidget*, const QString&, const QString& name) {
+            offered << name;
+            return folder + QLatin1Char('/') + name;
+        });
+        QStringList told;
+        MessageBoxService::ScopedHandler notices([&](const MessageBoxService::Request& request) {
+            told << request.text;
+            return int(MessageBoxService::IDOK);
+        });
+        auto a = makeBrowser();
+        auto b = makeBrowser();
+        QStringList* textsA = collect(a.get());
+        QStringList* textsB = collect(b.get());
+        a->Navigate(http_.url("/a.bin"));
+        QVERIFY(QTest::qWaitFor([&] { return http_.heldCount("/a.bin") == 1; }, timeout));
+        const QString same = folder + QStringLiteral("/same.bin");
+        const QString free = folder + QStringLiteral("/same (1).bin");
+        QVERIFY(
+            QTest::qWaitFor([&] { return textsA->contains(DownloadStartedText(same)); }, timeout));
+        b->Navigate(http_.url("/b.bin"));
+        QVERIFY(QTest::qWaitFor([&] { return http_.heldCount("/b.bin") == 1; }, timeout));
+        QVERIFY(
+            QTest::qWaitFor([&] { return textsB->contains(DownloadStartedText(free)); }, timeout));
+        QCOMPARE(told, QStringList{DownloadPathTakenText(same)});
+        QCOMPARE(offered, (QStringList{QStringLiteral("same.bin"), QStringLiteral("same.bin"),
+                                       QStringLiteral("same (1).bin")}));
+        const auto end = [&](const QByteArray& path, QStringList* texts, const QString& file) {
+            http_.release(path);
+            return QTest::qWaitFor([&] { return texts->contains(DownloadDoneText(file)); },
+                                   timeout);
+        };
+        if (laterEndsFirst) {
+            QVERIFY(end("/b.bin", textsB, free));
+            QVERIFY(end("/a.bin", textsA, same));
+        } else {
+            QVERIFY(end("/a.bin", textsA, same));
+            QVERIFY(end("/b.bin", textsB, free));
+        }
+        QCOMPARE(contents(same), bodyA);
+        QCOMPARE(contents(free), bodyB);
+        QCOMPARE(entriesBelow(folder),
+                 (QStringList{QStringLiteral("same (1).bin"), QStringLiteral("same.bin")}));
+    }
+
+    // A file that comes to hold the chosen name while the download runs is
+    // not one the user agreed to replace: it stays, and the data takes a
+    // free name beside it; a file agreed to is replaced only while it is
+    // the same file.
+    void theEndReplacesOnlyTheFileAgreedTo_data()
+    {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("a file comes") << false;
+        QTest::newRow("another file takes the name") << true;
+    }
+    void theEndReplacesOnlyTheFileAgreedTo()
+    {
+        QFETCH(bool, existed);
+        const QByteArray body = data(1024 * 1024, 3);
+        http_.hold("/agreed.bin", body, 64 * 1024, attachment("agreed.bin"));
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/agreed.bin");
+        if (existed)
+            writeFile(path, "the file the user agreed to replace");
+        chooseIn(folder);
+        auto browser = makeBrowser();
+        QStringList* texts = collect(browser.get());
+        browser->Navigate(http_.url("/agreed.bin"));
+        QVERIFY(
+            QTest::qWaitFor([&] { return texts->contains(DownloadStartedText(path)); }, timeout));
+        // The user's new file takes the name in one step (a new inode).
+        writeFile(path + QStringLiteral(".new"), "the user's new file");
+        QVERIFY(std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                            QFile::encodeName(path).constData()) == 0);
+        http_.release("/agreed.bin");
+        const QString free = folder + QStringLiteral("/agreed (1).bin");
+        QVERIFY2(QTest::qWaitFor([&] { return texts->contains(DownloadSavedAsText(path, free)); },
+                                 timeout),
+                 qPrintable(texts->join('|')));
+        QCOMPARE(contents(path), QByteArray("the user's new file"));
+        QCOMPARE(contents(free), body);
+        QCOMPARE(entriesBelow(folder),
+                 (QStringList{QStringLiteral("agreed (1).bin"), QStringLiteral("agreed.bin")}));
+    }
+
+    // A download that fails on a full disk, or that is cancelled, leaves no
+    // file that it or the engine made; the status line says why.
+    void aFailedOrCancelledDownloadLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void aFailedOrCancelledDownloadLeavesNothing()
+    {
+        QFETCH(bool, fullDisk);
+        QString folder = freshFolder();
+        // A small disk of its own (root may mount one).
+        struct Mounted
+        {
+            QByteArray at;
+            ~Mounted()
+            {
+                if (!at.isEmpty())
+                    ::umount2(at.constData(), MNT_DETACH);
+            }
+        } mounted;
+        if (fullDisk) {
+            mounted.at = QFile::encodeName(folder);
+            QVERIFY2(::mount("tmpfs", mounted.at.constData(), "tmpfs", 0, "size=8m") == 0,
+                     "cannot mount a small tmpfs (the test runs as root)");
+        }
+        http_.hold("/cancelled.bin", data(1024 * 1024, 5), 256 * 1024, attachment("big.bin"));
+        chooseIn(folder);
+        auto browser = makeBrowser();
+        const QString path = folder + QStringLiteral("/big.bin");
+        const QStringList texts = statusUntilEnd(*browser, [&] {
+            if (fullDisk) {
+                browser->Navigate(http_.url("/big.bin"));
+                return;
+            }
+            browser->Navigate(http_.url("/cancelled.bin"));
+            QVERIFY(QTest::qWaitFor([&] { return TDownload::Running().size() == 1; }, timeout));
+            QVERIFY(QTest::qWaitFor([&] { return !entriesBelow(folder).isEmpty(); }, timeout));
+            TDownload::Running().constFirst()->Cancel();
+        });
+        const QString reason =
+            DownloadFailureReason(fullDisk ? QWebEngineDownloadRequest::FileNoSpace
+                                           : QWebEngineDownloadRequest::UserCanceled);
+        QVERIFY2(texts.contains(DownloadFailedText(path, reason)), qPrintable(texts.join('|')));
+        // Nothing now, and nothing once the engine has done what it does
+        // after a failure.
+        QVERIFY2(entriesBelow(folder).isEmpty(), qPrintable(entriesBelow(folder).join('|')));
+        QTest::qWait(2000);
+        QVERIFY2(entriesBelow(folder).isEmpty(), qPrintable(entriesBelow(folder).join('|')));
+        http_.breakOff("/cancelled.bin");
     }
 };
 

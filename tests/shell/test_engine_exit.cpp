@@ -11,8 +11,10 @@
 #include "LoopbackHttp.h"
 
 #include "platform/LineFile.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "shell/browser/Downloads.h"
 #include "shell/browser/FrmBrowser.h"
 #include "shell/data/BrowserSettings.h"
 #include "shell/dialogs/FrmExit.h"
@@ -23,6 +25,7 @@
 #include "ProgramChild.h"
 #include "TestServices.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,6 +40,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +64,23 @@ struct Step
 template <typename T> T* modal()
 {
     return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+// Where the child saves downloads.
+QString downloadFolder()
+{
+    return ProgramFolder() + QStringLiteral("/downloads");
+}
+
+// Everything below `folder`, hidden files and folders too.
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    return entries;
 }
 
 // The program, brought to the point where the page's close waits for
@@ -126,7 +147,55 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                            return main && main->isVisible();
                        },
                        {}}};
-    if (scenario == "file chooser") {
+    // "download ...": a download runs when the program is ended; the
+    // question of the exit is answered by the scenario's last word.
+    std::optional<MessageBoxService::ScopedHandler> question;
+    bool asked = false;
+    bool exitStepAdded = false;
+    if (scenario.startsWith("download")) {
+        QByteArray body(2 * 1024 * 1024, 'd');
+        http.hold("/held.bin", body, 256 * 1024,
+                  "Content-Disposition: attachment; filename=\"held.bin\"\r\n");
+        QDir().mkpath(downloadFolder());
+        SetDownloadChooser([](QWidget*, const QString&, const QString& name) {
+            return downloadFolder() + QLatin1Char('/') + name;
+        });
+        const int answer =
+            scenario.endsWith("yes") ? MessageBoxService::IDYES : MessageBoxService::IDNO;
+        question.emplace([answer, &asked](const MessageBoxService::Request& request) {
+            asked = true;
+            say("asked: " + request.text.toUtf8());
+            return answer;
+        });
+    }
+    if (scenario.startsWith("download")) {
+        steps << Step{{}, [&] { openWindow("/held.bin"); }}
+              << Step{[&] {
+                          return TDownload::Running().size() == 1 &&
+                                 !entriesBelow(downloadFolder()).isEmpty();
+                      },
+                      end};
+        if (byCommand)
+            steps << Step{[] { return modal<TF_Exit>() != nullptr; },
+                          [] { modal<TF_Exit>()->B_OK->click(); }};
+        if (scenario.endsWith("no")) {
+            // The exit declined: nothing saved, the download goes on; then
+            // a signal ends the program.
+            steps << Step{
+                [&] { return !modal<TF_Exit>() && asked; },
+                [&] {
+                    if (!main->ShuttingDown && main->isVisible())
+                        say("exit declined");
+                    if (!QFile::exists(ProgramFolder() + QStringLiteral("/brevanturl.dat")))
+                        say("nothing saved");
+                    if (TDownload::Running().size() == 1 &&
+                        !entriesBelow(downloadFolder()).isEmpty())
+                        say("the download goes on");
+                    ::kill(::getpid(), SIGTERM);
+                }};
+        }
+        exitStepAdded = true;
+    } else if (scenario == "file chooser") {
         // The user presses "Choose file", once more should a loaded machine
         // have shown the page before it takes input.
         steps << Step{{}, [&] { openWindow("/chooser.html"); }}
@@ -186,7 +255,7 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                 [] { return QFile::exists(ProgramFolder() + QStringLiteral("/printed.pdf")); }, {}};
         steps << Step{{}, end};
     }
-    if (byCommand)
+    if (byCommand && !exitStepAdded)
         steps << Step{[] { return modal<TF_Exit>() != nullptr; },
                       [] { modal<TF_Exit>()->B_OK->click(); }};
 
@@ -274,6 +343,61 @@ private slots:
         QCOMPARE(history.size(), scenario == "late confirm" ? 2 : 1);
         for (const QString& page : history)
             QVERIFY2(page.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(page));
+    }
+
+    // Downloads run when the program is ended. After the exit dialog's OK,
+    // before anything is saved, the user is asked whether to cancel them;
+    // "No" is the exit declined (nothing saved, the download goes on), and
+    // "Yes" or a signal cancel them: no file of theirs stays.
+    void runningDownloadsAtTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<bool>("byCommand");
+        QTest::newRow("the exit's question answered Yes") << QByteArray("download yes") << true;
+        QTest::newRow("the exit's question answered No") << QByteArray("download no") << true;
+        QTest::newRow("SIGTERM") << QByteArray("download signal") << false;
+    }
+    void runningDownloadsAtTheEnd()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(bool, byCommand);
+        TProgramChild program;
+        QVERIFY(program.Prepare());
+        QProcess& child = program.process;
+        QStringList args{QString::fromLatin1(childFlag), QString::fromLatin1(scenario)};
+        if (byCommand)
+            args << QStringLiteral("command");
+        program.Start(args);
+        QVERIFY(child.waitForStarted(20000));
+        const bool finished = child.waitForFinished(120000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        const QByteArray both = out + "\n--- standard error ---\n" + err.right(4000);
+        QVERIFY2(finished, both.constData());
+        QVERIFY2(out.contains("ready\n"), both.constData());
+        const QByteArray asked = "asked: " + DownloadsCancelQuestion(1).toUtf8() + "\n";
+        if (byCommand) {
+            QVERIFY2(out.contains(asked), both.constData());
+            QVERIFY2(out.count("asked: ") == 1, both.constData());
+            // Before any of the exit's saves.
+            QVERIFY2(out.indexOf(asked) < out.indexOf("plug-ins stopped"), both.constData());
+        } else {
+            QVERIFY2(!out.contains("asked: "), both.constData());
+        }
+        if (scenario.endsWith("no")) {
+            QVERIFY2(out.contains("exit declined\n"), both.constData());
+            QVERIFY2(out.contains("nothing saved\n"), both.constData());
+            QVERIFY2(out.contains("the download goes on\n"), both.constData());
+        }
+        QVERIFY2(out.contains("plug-ins stopped\n"), both.constData());
+        QVERIFY2(out.endsWith("ended 0\n"), both.constData());
+        QCOMPARE(child.exitCode(), 0);
+        // Nothing of the download stays, in the folder or beside it.
+        QCOMPARE(entriesBelow(program.home + QStringLiteral("/downloads")), QStringList());
     }
 };
 

@@ -120,6 +120,9 @@ private slots:
             widestImage(pdf) > expected / 2,
             qPrintable(
                 QStringLiteral("%1 px, printer page %2 px").arg(widestImage(pdf)).arg(expected)));
+        // The control goes once the engine has finished printing into its
+        // printer, as a window holding it waits for.
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->InModalCommand(), timeout);
     }
 };
 
