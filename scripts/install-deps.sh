@@ -23,6 +23,7 @@ esac
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin
+  qt6-pdf-dev
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libjpeg62-turbo-dev
   fonts-thai-tlwg fonts-dejavu-core fonts-symbola
