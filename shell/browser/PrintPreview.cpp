@@ -34,10 +34,14 @@ qint64 imageBytes(const QImage& image)
 TPdfPagesView::TPdfPagesView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("PreviewPages"));
+    viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
     QPalette colours = viewport()->palette();
-    colours.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    colours.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
     viewport()->setPalette(colours);
+    // The pages' width is fitted to the view: the scroll bar that a long
+    // document needs takes no width from them once they are laid out.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(40);
     horizontalScrollBar()->setSingleStep(40);
 }
