@@ -60,8 +60,10 @@ int PrintDotsPerInch(int printerResolution)
 TPdfBytes::TPdfBytes(const QByteArray& pdf) : bytes_(pdf), buffer_(&bytes_)
 {
     // The document reads its pages from the buffer for as long as it is
-    // open: both live as long as this object.
-    if (buffer_.open(QIODevice::ReadOnly))
+    // open: both live as long as this object. Bytes that are no PDF are
+    // not handed to the reader, which keeps some of what it took for a
+    // document it could not open.
+    if (bytes_.startsWith("%PDF-") && buffer_.open(QIODevice::ReadOnly))
         document_.load(&buffer_);
 }
 

@@ -79,7 +79,7 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                  ".addEventListener('click', function() { setInterval(function() {"
                  " if (window.closeNow) window.close(); }, 50); })</script></body></html>");
     QByteArray long_ = "<html><head><title>Long</title></head><body>";
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 10000; ++i)
         long_ += "<p>A paragraph of the long page, printed on many sheets.</p>";
     http.addPage("/long.html", long_ + "</body></html>");
 
@@ -177,7 +177,10 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                       [&] {
                           if (!control->InModalCommand())
                               say("the print ended at once");
-                          control->Page()->runJavaScript(QStringLiteral("window.close()"));
+                          // The page's renderer is busy with the print: the
+                          // close comes as the engine raises it for a
+                          // window.close().
+                          emit control->Page()->windowCloseRequested();
                       }}
               << Step{[&] { return closeAsked; }, {}};
         // "making the PDF": once the status line says the print has started.
