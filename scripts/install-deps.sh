@@ -28,6 +28,8 @@ run_packages=(
   # modules that CMake's Qt 6 WebEngine package then looks for.
   qt6-webengine-private-dev qt6-base-private-dev
   qml6-module-qtwebengine qml6-module-qtwebengine-controlsdelegates
+  # The PDF module prints and previews the engine's PDF of a page.
+  qt6-pdf-dev
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libjpeg62-turbo-dev
   fonts-thai-tlwg fonts-dejavu-core fonts-symbola

@@ -3,6 +3,7 @@
 #include "shell/browser/EmbeddedPage.h"
 #include "shell/browser/FindDialog.h"
 #include "shell/browser/Printing.h"
+#include "shell/browser/StoppedPage.h"
 #include "shell/browser/UserInputGate.h"
 #include "shell/data/BrowserLists.h"
 #include "toolkit/GuardedDialog.h"
@@ -11,13 +12,15 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QRegularExpression>
-#include <QVBoxLayout>
+#include <QStackedLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace {
 
@@ -56,12 +59,25 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent, TBrowserProfile* profile)
             return handled;
         },
         this);
-    printer_ = std::make_unique<TPagePrinter>(*this, *view_, profile_->Prints());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    printer_ = std::make_unique<TPagePrinter>(*this, *page_, profile_->Prints());
+    connect(printer_.get(), &TPagePrinter::PrintFinished, this, &TEmbeddedWB::PrintFinished);
+    // The page's area shows the page, or why it has stopped.
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->addWidget(view_);
+    stoppedNotice_ = new TStoppedPageNotice(this);
+    stack_->addWidget(stoppedNotice_);
+    stack_->setCurrentWidget(view_);
 
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                pageStopped(PageStoppedReason(status, exitCode));
+            });
     connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+        // A load brings the page a renderer again.
+        if (std::exchange(stopped_, false))
+            stack_->setCurrentWidget(view_);
+        loading_ = true;
         readyState_ = READYSTATE_LOADING;
         emit DownloadBegin();
         const QUrl url = page_->requestedUrl();
@@ -85,6 +101,10 @@ TEmbeddedWB::TEmbeddedWB(QWidget* parent, TBrowserProfile* profile)
         QPointer<TEmbeddedWB> self(this);
         readyState_ = READYSTATE_COMPLETE;
         updateCommandStates();
+        // A load that the page's stop has ended already.
+        if (stopped_)
+            return;
+        loading_ = false;
         emit DownloadComplete();
         if (self && ok)
             emit DocumentComplete(page_->url().toString(), true);
@@ -119,6 +139,30 @@ TEmbeddedWB::~TEmbeddedWB()
     delete view_;
     page_->Retire();
     delete page_;
+}
+
+void TEmbeddedWB::pageStopped(const QString& reason)
+{
+    // Whatever the page was doing has ended with it: a load in progress
+    // ends here, and the page's area and the status line say why.
+    stopped_ = true;
+    stoppedNotice_->ShowReason(reason);
+    stack_->setCurrentWidget(stoppedNotice_);
+    QPointer<TEmbeddedWB> self(this);
+    if (std::exchange(loading_, false)) {
+        readyState_ = READYSTATE_COMPLETE;
+        emit DownloadComplete();
+    }
+    if (self && stopped_)
+        emit StatusTextChange(PageStoppedStatus(reason));
+}
+
+bool TEmbeddedWB::RefusesPageCommand()
+{
+    if (!stopped_)
+        return false;
+    emit StatusTextChange(PageStoppedRefusal());
+    return true;
 }
 
 QWebEnginePage* TEmbeddedWB::Page() const
@@ -222,24 +266,25 @@ QPrinter* TEmbeddedWB::Printer()
 
 void TEmbeddedWB::Print()
 {
-    if (HasDocument())
+    if (HasDocument() && !RefusesPageCommand())
         printer_->Print();
 }
 
 void TEmbeddedWB::PrintPreview()
 {
-    if (HasDocument())
+    if (HasDocument() && !RefusesPageCommand())
         printer_->PrintPreview();
 }
 
 void TEmbeddedWB::PageSetup(bool autoFill)
 {
-    printer_->PageSetup(autoFill, *PrintOptions());
+    if (!RefusesPageCommand())
+        printer_->PageSetup(autoFill, *PrintOptions());
 }
 
 void TEmbeddedWB::SaveAs()
 {
-    if (!HasDocument())
+    if (!HasDocument() || RefusesPageCommand())
         return;
     const TModalCommand command(this);
     QString name = LocationName().trimmed();
@@ -260,6 +305,10 @@ void TEmbeddedWB::SaveAs()
 
 void TEmbeddedWB::SaveAs(const QString& fileName)
 {
+    if (RefusesPageCommand()) {
+        emit SaveFinished(fileName, false);
+        return;
+    }
     const QString lower = fileName.toLower();
     const auto format =
         lower.endsWith(QLatin1String(".mht")) || lower.endsWith(QLatin1String(".mhtml"))
@@ -270,13 +319,13 @@ void TEmbeddedWB::SaveAs(const QString& fileName)
 
 void TEmbeddedWB::ViewSource()
 {
-    if (HasDocument())
+    if (HasDocument() && !RefusesPageCommand())
         page_->triggerAction(QWebEnginePage::ViewSource);
 }
 
 void TEmbeddedWB::ShowFindDialog()
 {
-    if (!HasDocument())
+    if (!HasDocument() || RefusesPageCommand())
         return;
     if (!findDialog_) {
         QPointer<TEmbeddedWB> self(this);
@@ -294,6 +343,11 @@ void TEmbeddedWB::ShowFindDialog()
 void TEmbeddedWB::FindText(const QString& text, bool backward, bool caseSensitive,
                            const std::function<void(int)>& done)
 {
+    if (RefusesPageCommand()) {
+        if (done)
+            done(0);
+        return;
+    }
     QWebEnginePage::FindFlags flags;
     if (backward)
         flags |= QWebEnginePage::FindBackward;
@@ -320,7 +374,7 @@ int TEmbeddedWB::GetZoom() const
 
 void TEmbeddedWB::ApplyZoom(int level)
 {
-    if (HasDocument())
+    if (HasDocument() && !RefusesPageCommand())
         page_->setZoomFactor(ZoomFactorForLevel(level));
 }
 

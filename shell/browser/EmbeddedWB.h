@@ -10,10 +10,12 @@
 
 class QDialog;
 class QPrinter;
+class QStackedLayout;
 class QWebEnginePage;
 class QWebEngineView;
 class TEmbeddedPage;
 class TPagePrinter;
+class TStoppedPageNotice;
 class TUserInputGate;
 
 // The zoom factor of each text-size step, and the step nearest a factor.
@@ -25,7 +27,9 @@ int ZoomLevelForFactor(double factor);
 // (TEmbeddedPage) decides the engine's requests, its input gate
 // (TUserInputGate) tells the page's policy what the user did, its printer
 // (TPagePrinter) prints; the downloads and what every control shares are
-// the browser profile's (TBrowserProfile).
+// the browser profile's (TBrowserProfile). When the page's renderer ends,
+// the control shows why in the page's place (TStoppedPageNotice) and
+// refuses the commands that need the page until it is loaded again.
 class TEmbeddedWB : public TWebBrowser
 {
     Q_OBJECT
@@ -52,6 +56,8 @@ public:
     void ShowFindDialog() override;
     void FocusDocument() override;
     int GetZoom() const override;
+    bool PageStopped() const override { return stopped_; }
+    bool RefusesPageCommand() override;
 
     void SetUserAgent(const QString& userAgent) override;
 
@@ -77,6 +83,8 @@ public:
 
 signals:
     void SaveFinished(const QString& fileName, bool ok);
+    // A print has written its file or drawn its pages, or failed.
+    void PrintFinished(bool ok);
 
 protected:
     void ApplyDownloadOptions() override;
@@ -84,6 +92,7 @@ protected:
 
 private:
     void updateCommandStates();
+    void pageStopped(const QString& reason);
 
     QPointer<TBrowserProfile> profile_;
     QWebEngineView* view_;
@@ -91,6 +100,12 @@ private:
     TUserInputGate* gate_;
     std::unique_ptr<TPagePrinter> printer_;
     QPointer<QDialog> findDialog_;
+    QStackedLayout* stack_;
+    TStoppedPageNotice* stoppedNotice_;
+    // The page's renderer has ended and nothing has been loaded since.
+    bool stopped_ = false;
+    // Between the engine's start of a load and its end.
+    bool loading_ = false;
     int readyState_ = READYSTATE_UNINITIALIZED;
     bool canGoBack_ = false;
     bool canGoForward_ = false;

@@ -1,18 +1,19 @@
 #include "shell/browser/Printing.h"
 
+#include "shell/browser/PrintPages.h"
+#include "shell/browser/PrintPreview.h"
 #include "shell/browser/WebBrowser.h"
 #include "toolkit/GuardedDialog.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QPageLayout>
 #include <QPageSetupDialog>
-#include <QPaintEngine>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTimer>
-#include <QWebEngineView>
+
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -37,21 +38,6 @@ void CopyPrinterSettings(const QPrinter& from, QPrinter& to)
     to.setPageRanges(from.pageRanges());
 }
 
-std::unique_ptr<QPrinter> MakePreviewPrinter(const QPrinter& printer)
-{
-    auto preview = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
-    CopyPrinterSettings(printer, *preview);
-    return preview;
-}
-
-bool PaintsPreview(QPrinter* printer)
-{
-    // The preview swaps the printer's engine for one that records pictures
-    // while it paints.
-    QPaintEngine* engine = printer ? printer->paintEngine() : nullptr;
-    return engine && engine->type() == QPaintEngine::Picture;
-}
-
 void ReleaseFreeMemory()
 {
 #if defined(__GLIBC__)
@@ -59,12 +45,40 @@ void ReleaseFreeMemory()
 #endif
 }
 
+QString PrintStartedText(const QString& fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("กำลังพิมพ์...")
+                              : QStringLiteral("กำลังพิมพ์ลงแฟ้ม %1...").arg(fileName);
+}
+
+QString PdfFileNote()
+{
+    return QStringLiteral("(แฟ้ม PDF เก็บแต่ละหน้าไว้หนึ่งครั้งตามลำดับ: "
+                          "ไม่ใช้จำนวนชุด การเรียงชุด และลำดับหน้าที่เลือกไว้)");
+}
+
+QString PrintFinishedText(const QString& fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("พิมพ์เสร็จแล้ว")
+                              : QStringLiteral("พิมพ์ลงแฟ้ม %1 เสร็จแล้ว").arg(fileName);
+}
+
+QString PrintFailedText(const QString& why)
+{
+    return QStringLiteral("พิมพ์ไม่สำเร็จ: ") + why;
+}
+
+QString PrintRunningText()
+{
+    return QStringLiteral("กำลังพิมพ์งานก่อนหน้าอยู่ รอให้เสร็จก่อน");
+}
+
 bool TRunningPrints::Wait(int timeoutMs)
 {
     if (count_ == 0)
         return true;
-    // The engine reports the end of a print through the event loop; the
-    // user's input waits.
+    // The engine hands a print's PDF over through the event loop, and the
+    // pages are drawn from it; the user's input waits.
     QEventLoop loop;
     QDeadlineTimer deadline(timeoutMs);
     QTimer poll;
@@ -77,29 +91,186 @@ bool TRunningPrints::Wait(int timeoutMs)
     return count_ == 0;
 }
 
-TPagePrinter::TPagePrinter(TWebBrowser& control, QWebEngineView& view, TRunningPrints& prints)
-    : control_(control), view_(view), prints_(&prints)
+// --- one print ---
+
+// One print, from the engine's PDF to the file or the printer, with the
+// printer's settings as the print dialog left them. It holds a modal
+// command of the control until it ends, and ends once, through `finished`.
+class TPrintJob : public QObject
+{
+public:
+    using TFinished = std::function<void(bool ok, const QString& status)>;
+
+    TPrintJob(TWebBrowser& control, TPagePdfMaker& maker, const QPrinter& settings,
+              TFinished finished, QObject* parent)
+        : QObject(parent), control_(control), maker_(maker), command_(&control),
+          printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+          finished_(std::move(finished))
+    {
+        CopyPrinterSettings(settings, *printer_);
+        toFile_ = printer_->outputFormat() == QPrinter::PdfFormat;
+        if (printer_->printRange() == QPrinter::PageRange)
+            ranges_ = printer_->pageRanges();
+        layout_ = printer_->pageLayout();
+    }
+
+    ~TPrintJob() override
+    {
+        // Pages not drawn yet are dropped with the printer's document.
+        drawer_.reset();
+        if (request_)
+            maker_.Cancel(request_);
+    }
+
+    void Start()
+    {
+        const QString fileName = toFile_ ? printer_->outputFileName() : QString();
+        QString started = PrintStartedText(fileName);
+        if (toFile_ &&
+            (printer_->copyCount() > 1 || printer_->pageOrder() == QPrinter::LastPageFirst))
+            started += QLatin1Char(' ') + PdfFileNote();
+        emit control_.StatusTextChange(started);
+        if (toFile_ && fileName.isEmpty()) {
+            fail(QStringLiteral("ไม่ได้ระบุชื่อแฟ้มที่จะพิมพ์ลง"));
+            return;
+        }
+        // The whole page first: its pages tell which of the chosen ones it
+        // has (the engine prints every page for ranges it has none of).
+        request_ = maker_.Make(layout_, {}, [this](const QByteArray& pdf, const QString& failure) {
+            request_ = 0;
+            if (!failure.isEmpty())
+                fail(failure);
+            else
+                made(pdf);
+        });
+    }
+
+private:
+    void made(const QByteArray& pdf)
+    {
+        pdf_ = std::make_unique<TPdfBytes>(pdf);
+        if (!pdf_->IsReady()) {
+            fail(QStringLiteral("อ่านเอกสารที่เครื่องมือแสดงเว็บสร้างไม่ได้"));
+            return;
+        }
+        const int count = pdf_->PageCount();
+        const QList<int> chosen = ChosenPages(ranges_, count);
+        if (chosen.isEmpty()) {
+            fail(QStringLiteral("หน้าเว็บนี้มี %1 หน้า ไม่มีหน้าที่เลือกไว้").arg(count));
+            return;
+        }
+        if (!toFile_) {
+            draw(chosen);
+            return;
+        }
+        if (chosen.size() == count) {
+            write(pdf);
+            return;
+        }
+        // The chosen pages only, made by the engine, so the file keeps its
+        // text and links.
+        pdf_.reset();
+        request_ = maker_.Make(layout_, RangesOf(chosen),
+                               [this](const QByteArray& ranged, const QString& failure) {
+                                   request_ = 0;
+                                   if (!failure.isEmpty())
+                                       fail(failure);
+                                   else
+                                       write(ranged);
+                               });
+    }
+
+    void write(const QByteArray& pdf)
+    {
+        const QString fileName = printer_->outputFileName();
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+            fail(QStringLiteral("เขียนแฟ้ม %1 ไม่ได้: %2").arg(fileName, file.errorString()));
+            return;
+        }
+        succeed(fileName);
+    }
+
+    void draw(const QList<int>& chosen)
+    {
+        // A printer that cannot make copies itself gets every copy drawn.
+        const int copies = printer_->supportsMultipleCopies() ? 1 : printer_->copyCount();
+        drawer_ = std::make_unique<TPdfPageDrawer>(
+            pdf_->Document(), *printer_,
+            PrintSequence(chosen, copies, printer_->collateCopies(),
+                          printer_->pageOrder() == QPrinter::LastPageFirst));
+        if (!drawer_->Begin()) {
+            drawer_.reset();
+            fail(QStringLiteral("เปิดเครื่องพิมพ์ %1 ไม่ได้").arg(printer_->printerName()));
+            return;
+        }
+        // A sheet a turn of the event loop: the program stays with the user.
+        auto* turn = new QTimer(this);
+        turn->setInterval(0);
+        connect(turn, &QTimer::timeout, this, [this, turn] {
+            if (!drawer_->Done()) {
+                if (!drawer_->DrawNext()) {
+                    turn->stop();
+                    drawer_.reset();
+                    fail(QStringLiteral("เครื่องพิมพ์ไม่รับหน้าที่ส่งไป"));
+                    return;
+                }
+                emit control_.StatusTextChange(QStringLiteral("กำลังพิมพ์หน้า %1 จาก %2...")
+                                                   .arg(drawer_->Drawn())
+                                                   .arg(drawer_->Count()));
+                return;
+            }
+            turn->stop();
+            const bool ended = drawer_->End();
+            drawer_.reset();
+            if (ended)
+                succeed(QString());
+            else
+                fail(QStringLiteral("เครื่องพิมพ์ไม่รับงานพิมพ์"));
+        });
+        turn->start();
+    }
+
+    void succeed(const QString& fileName) { end(true, PrintFinishedText(fileName)); }
+    void fail(const QString& why) { end(false, PrintFailedText(why)); }
+    void end(bool ok, const QString& status)
+    {
+        if (request_)
+            maker_.Cancel(std::exchange(request_, 0));
+        drawer_.reset();
+        pdf_.reset();
+        if (const TFinished finished = std::exchange(finished_, nullptr))
+            finished(ok, status);
+    }
+
+    TWebBrowser& control_;
+    TPagePdfMaker& maker_;
+    const TWebBrowser::TModalCommand command_;
+    std::unique_ptr<QPrinter> printer_;
+    TFinished finished_;
+    bool toFile_ = false;
+    QPageRanges ranges_;
+    QPageLayout layout_;
+    int request_ = 0;
+    std::unique_ptr<TPdfBytes> pdf_;
+    std::unique_ptr<TPdfPageDrawer> drawer_;
+};
+
+// --- the control's printing ---
+
+TPagePrinter::TPagePrinter(TWebBrowser& control, QWebEnginePage& page, TRunningPrints& prints)
+    : control_(control), maker_(page), prints_(&prints)
 {}
 
 TPagePrinter::~TPagePrinter()
 {
-    // A print the engine has not finished counts no more: its control goes.
-    if (printing_)
-        endPrint();
-}
-
-void TPagePrinter::beginPrint()
-{
-    printing_ = true;
-    if (prints_)
-        prints_->Begin();
-}
-
-void TPagePrinter::endPrint()
-{
-    printing_ = false;
-    if (prints_)
-        prints_->End();
+    // A print not finished counts no more: its control goes.
+    if (job_) {
+        delete job_;
+        job_ = nullptr;
+        if (prints_)
+            prints_->End();
+    }
 }
 
 QPrinter* TPagePrinter::Printer()
@@ -109,74 +280,110 @@ QPrinter* TPagePrinter::Printer()
     return printer_.get();
 }
 
-void TPagePrinter::Print()
+bool TPagePrinter::runPrintDialog(QWidget* parent)
 {
-    if (printing_)
-        return;
-    // The engine prints after the dialog, into the control's printer.
-    const TWebBrowser::TModalCommand command(&control_);
-    QPrinter* printer = Printer();
-    TGuardedDialog<QPrintDialog> dialog(printer, &control_);
-    if (dialog.exec() != QDialog::Accepted || printing_)
-        return;
-    printInto(printer);
+    TGuardedDialog<QPrintDialog> dialog(Printer(), parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
-void TPagePrinter::printInto(QPrinter* printer)
+void TPagePrinter::Print()
 {
-    // The engine prints from a thread of its own: the command lasts until
-    // it has finished.
-    auto command = std::make_shared<TWebBrowser::TModalCommand>(&control_);
-    beginPrint();
-    connect(
-        &view_, &QWebEngineView::printFinished, this,
-        [this, command]() mutable {
-            endPrint();
-            command.reset();
+    if (job_) {
+        emit control_.StatusTextChange(PrintRunningText());
+        return;
+    }
+    const TWebBrowser::TModalCommand command(&control_);
+    if (!runPrintDialog(&control_))
+        return;
+    if (job_) { // one started from elsewhere while the dialog was up
+        emit control_.StatusTextChange(PrintRunningText());
+        return;
+    }
+    startPrint();
+}
+
+void TPagePrinter::startPrint()
+{
+    QPointer<TPagePrinter> self(this);
+    job_ = new TPrintJob(
+        control_, maker_, *Printer(),
+        [self](bool ok, const QString& status) {
+            if (self)
+                self->endPrint(ok, status);
         },
-        Qt::SingleShotConnection);
-    view_.print(printer);
+        this);
+    if (prints_)
+        prints_->Begin();
+    job_->Start();
+}
+
+void TPagePrinter::endPrint(bool ok, const QString& status)
+{
+    if (!job_)
+        return;
+    // The job ends inside its own call: it goes once that has returned,
+    // and its modal command with it.
+    job_->deleteLater();
+    job_ = nullptr;
+    if (prints_)
+        prints_->End();
+    QPointer<TPagePrinter> self(this);
+    emit control_.StatusTextChange(status);
+    if (self)
+        emit PrintFinished(ok);
 }
 
 void TPagePrinter::PrintPreview()
 {
     const TWebBrowser::TModalCommand command(&control_);
-    // The preview paints at the screen's resolution into a printer of its
-    // own, made like the control's and gone with the preview.
-    std::unique_ptr<QPrinter> preview = MakePreviewPrinter(*Printer());
     {
-        TGuardedDialog<QPrintPreviewDialog> dialog(preview.get(), &control_);
-        connect(dialog.get(), &QPrintPreviewDialog::paintRequested, this,
-                [this](QPrinter* printer) {
-                    if (printing_)
-                        return; // while a print runs the preview stays blank
-                    if (!PaintsPreview(printer)) {
-                        // The preview's own Print button: the print goes
-                        // through the control's printer, at its resolution,
-                        // as the print dialog over the preview set it up.
-                        CopyPrinterSettings(*printer, *Printer());
-                        printInto(Printer());
-                        return;
-                    }
-                    // The preview paints synchronously; the engine prints
-                    // asynchronously, into the printer until it reports
-                    // the end.
-                    beginPrint();
-                    QEventLoop loop;
-                    connect(&view_, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
-                    view_.print(printer);
-                    loop.exec();
-                    endPrint();
-                });
+        TGuardedDialog<TPrintPreviewDialog> dialog(&control_);
+        const QPointer<TPrintPreviewDialog> preview = dialog.get();
+        int request = 0;
+        const auto make = [&] {
+            maker_.Cancel(request);
+            preview->ShowPreparing();
+            request = maker_.Make(Printer()->pageLayout(), {},
+                                  [preview](const QByteArray& pdf, const QString& failure) {
+                                      if (!preview)
+                                          return;
+                                      if (failure.isEmpty())
+                                          preview->ShowPdf(pdf);
+                                      else
+                                          preview->ShowFailure(failure);
+                                  });
+        };
+        // The page setup changes the pages: they are made again.
+        connect(preview, &TPrintPreviewDialog::PageSetupRequested, preview, [&] {
+            if (runPageSetup(false, *control_.PrintOptions(), preview) && preview)
+                make();
+        });
+        connect(preview, &TPrintPreviewDialog::PrintRequested, preview, [&] {
+            if (job_) {
+                emit control_.StatusTextChange(PrintRunningText());
+                return;
+            }
+            if (!runPrintDialog(preview) || !preview || job_)
+                return;
+            preview->accept();
+            startPrint();
+        });
+        make();
         dialog.exec();
+        maker_.Cancel(request);
     }
-    preview.reset();
+    // The preview's pages have gone with it.
     ReleaseFreeMemory();
 }
 
 void TPagePrinter::PageSetup(bool autoFill, TPrintOptions& options)
 {
     const TWebBrowser::TModalCommand command(&control_);
+    runPageSetup(autoFill, options, &control_);
+}
+
+bool TPagePrinter::runPageSetup(bool autoFill, TPrintOptions& options, QWidget* parent)
+{
     QPrinter* printer = Printer();
     TMargins* m = options.Margins();
     if (autoFill) {
@@ -189,9 +396,9 @@ void TPagePrinter::PageSetup(bool autoFill, TPrintOptions& options)
         layout.setMargins(QMarginsF(m->Left, m->Top, m->Right, m->Bottom));
         printer->setPageLayout(layout);
     }
-    TGuardedDialog<QPageSetupDialog> dialog(printer, &control_);
+    TGuardedDialog<QPageSetupDialog> dialog(printer, parent);
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return false;
     // What the user chose is what the next print uses.
     const QPageLayout chosen = printer->pageLayout();
     const QMarginsF margins = chosen.margins(QPageLayout::Millimeter);
@@ -202,4 +409,5 @@ void TPagePrinter::PageSetup(bool autoFill, TPrintOptions& options)
     options.Orientation = chosen.orientation() == QPageLayout::Landscape
                               ? TPrintOptions::poLandscape
                               : TPrintOptions::poPortrait;
+    return true;
 }

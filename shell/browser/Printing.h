@@ -1,12 +1,16 @@
 #pragma once
 
+#include "shell/browser/PagePdf.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
 class QPrinter;
-class QWebEngineView;
+class QWidget;
+class TPrintJob;
 class TPrintOptions;
 class TWebBrowser;
 
@@ -16,23 +20,24 @@ class TWebBrowser;
 // target's own.
 void CopyPrinterSettings(const QPrinter& from, QPrinter& to);
 
-// A printer for a print preview made like `printer`, at the screen's
-// resolution: the preview keeps a picture of every page, which at a
-// printer's resolution takes hundreds of megabytes a page.
-std::unique_ptr<QPrinter> MakePreviewPrinter(const QPrinter& printer);
-
-// Whether a preview is painting into `printer` now (its pages become the
-// preview's pictures), rather than a print going to paper or a file.
-bool PaintsPreview(QPrinter* printer);
-
 // Hands the memory that the heap keeps free back to the system: after a
 // preview, the pictures of its pages leave large holes in the heap.
 void ReleaseFreeMemory();
 
-// The prints of a run that the engine has not finished. The engine prints
-// from a thread of its own into a control's printer after the print dialog,
-// and reports the end through the event loop; the program's end waits for
-// them before it frees the windows, and the printers with them.
+// The status line's texts of printing.
+QString PrintStartedText(const QString& fileName);
+// The note of a print to a PDF file whose dialog asked for more copies,
+// collated copies or the last page first: a file holds the pages once, in
+// their order.
+QString PdfFileNote();
+QString PrintFinishedText(const QString& fileName);
+QString PrintFailedText(const QString& why);
+QString PrintRunningText();
+
+// The prints of a run that have not finished. The engine makes a print's
+// PDF in the page's renderer and hands it over through the event loop; the
+// program's end waits for them before it frees the windows, and the
+// printers with them.
 class TRunningPrints : public QObject
 {
 public:
@@ -49,38 +54,43 @@ private:
 
 // Print, print preview and page setup of one browser control's page. Each
 // runs as a modal command of the control (the window that holds it waits
-// for it before it closes), and a print lasts until the engine has finished
-// it.
+// for it before it closes). A print has the engine make a PDF of the page
+// in the printer's page layout: a print to a PDF file writes that PDF as
+// it is; a printer gets its pages drawn from it. It lasts until the file
+// is written or the pages are drawn, and the status line says when it
+// starts and how it ends. The preview shows that PDF, page by page.
 class TPagePrinter : public QObject
 {
+    Q_OBJECT
 public:
-    TPagePrinter(TWebBrowser& control, QWebEngineView& view, TRunningPrints& prints);
+    TPagePrinter(TWebBrowser& control, QWebEnginePage& page, TRunningPrints& prints);
     ~TPagePrinter() override;
 
     // The printer that PageSetup fills and Print uses, made at the first use.
     QPrinter* Printer();
-    // The print dialog, then the print. The engine takes one print at a
-    // time, and would drop another without a word: none starts while one
-    // runs.
+    // A print has started and not ended.
+    bool Printing() const { return job_ != nullptr; }
+    // The print dialog, then the print; one print at a time.
     void Print();
-    // The preview paints at the screen's resolution into a printer of its
-    // own, made like the control's and gone with the preview; its own Print
-    // button prints through the control's printer.
+    // The preview, with its Print and page setup commands.
     void PrintPreview();
     // The page setup dialog, opened with `options`' margins and orientation
     // when `autoFill` is set; what the user confirms goes back to `options`.
     void PageSetup(bool autoFill, TPrintOptions& options);
 
+signals:
+    void PrintFinished(bool ok);
+
 private:
-    // Has the engine print into `printer`, one print at a time.
-    void printInto(QPrinter* printer);
-    void beginPrint();
-    void endPrint();
+    bool runPrintDialog(QWidget* parent);
+    bool runPageSetup(bool autoFill, TPrintOptions& options, QWidget* parent);
+    void startPrint();
+    void endPrint(bool ok, const QString& status);
 
     TWebBrowser& control_;
-    QWebEngineView& view_;
+    TPagePdfMaker maker_;
     QPointer<TRunningPrints> prints_;
     std::unique_ptr<QPrinter> printer_;
-    // The engine prints into printer_ now.
-    bool printing_ = false;
+    // The print under way, a child of this object.
+    TPrintJob* job_ = nullptr;
 };

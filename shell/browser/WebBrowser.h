@@ -180,6 +180,13 @@ public:
     virtual void ViewSource() = 0;
     virtual void ShowFindDialog() = 0;
     virtual void FocusDocument() = 0;
+    // The process that showed the page (the engine's renderer) has ended:
+    // the page is gone until it is loaded again (Refresh), and the commands
+    // that need it are refused.
+    virtual bool PageStopped() const { return false; }
+    // For a command that needs the page: while the page has stopped, says
+    // in the status line that the command cannot run, and returns true.
+    virtual bool RefusesPageCommand() { return false; }
     // Print, print preview, page setup and save as run a dialog with an
     // event loop of its own, and printing goes on after the dialog; so do
     // the engine's own dialogs for the page (file chooser, alert, confirm,

@@ -434,7 +434,7 @@ void TF_Main::Link1Click()
     IBrowserWindow* window = nullptr;
     for (QObject* o = wb; o && !window; o = o->parent())
         window = dynamic_cast<IBrowserWindow*>(o);
-    if (wb && window && window->HasCompletedDocument())
+    if (wb && window && window->HasCompletedDocument() && !wb->RefusesPageCommand())
         ShowLinksDialog(*this, wb);
 }
 
@@ -495,7 +495,7 @@ void TF_Main::MNU_TextBiggestClick(int tag)
 void TF_Main::N_SetThatEncodeClick(int tag)
 {
     TWebBrowser* wb = activeControl(*this);
-    if (!wb || (tag != 0 && tag != 1))
+    if (!wb || (tag != 0 && tag != 1) || wb->RefusesPageCommand())
         return;
     quietly([&] {
         // A shown page cannot be decoded again in place: the default text

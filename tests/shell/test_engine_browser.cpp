@@ -412,8 +412,6 @@ private slots:
             QVERIFY(done.wait(timeout));
             QTRY_COMPARE(window->PageTitle, QStringLiteral("Three"));
         }
-        // A coarse printer: the preview's pages are ready in moments.
-        control->Printer()->setResolution(48);
 
         // The page's request reaches the window while the dialog is up.
         QSignalSpy closeAsked(control, &TWebBrowser::CloseQuery);
@@ -463,9 +461,9 @@ private slots:
         QVERIFY(!main_->ActiveWebBrowser());
     }
 
-    // After the print dialog the engine prints into the control's printer
-    // from a thread of its own: a window the page or the user closes
-    // meanwhile stays until the print has ended.
+    // After the print dialog the engine makes the print's PDF in the
+    // page's renderer: a window the page or the user closes meanwhile stays
+    // until the print has ended.
     void aWindowClosedWhileItPrintsStaysUntilThePrintEnds_data()
     {
         QTest::addColumn<bool>("byUser");
@@ -484,12 +482,11 @@ private slots:
         window->Navigate(http_.url("/three.html"));
         QVERIFY(done.wait(timeout));
         const QString pdf = dir_.filePath(QStringLiteral("printed.pdf"));
-        control->Printer()->setResolution(48);
         control->Printer()->setOutputFileName(pdf);
-        QSignalSpy finished(control->View(), &QWebEngineView::printFinished);
+        QSignalSpy finished(control, &TEmbeddedWB::PrintFinished);
         // Whether the window was still there when the print ended.
         bool formAtPrintEnd = false;
-        connect(control->View(), &QWebEngineView::printFinished, this,
+        connect(control, &TEmbeddedWB::PrintFinished, this,
                 [&] { formAtPrintEnd = !form.isNull(); });
         OnModal([](QWidget* modal) {
             auto* dialog = qobject_cast<QDialog*>(modal);

@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include "shell/browser/Downloads.h"
 #include "shell/browser/FrmBrowser.h"
+#include "shell/browser/Printing.h"
 #include "shell/data/BrowserSettings.h"
 #include "shell/dialogs/FrmExit.h"
 #include "shell/main/FrmMain.h"
@@ -99,7 +100,7 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                  ".addEventListener('click', function() { setInterval(function() {"
                  " if (window.closeNow) window.close(); }, 50); })</script></body></html>");
     QByteArray long_ = "<html><head><title>Long</title></head><body>";
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 10000; ++i)
         long_ += "<p>A paragraph of the long page, printed on many sheets.</p>";
     http.addPage("/long.html", long_ + "</body></html>");
 
@@ -225,18 +226,17 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
               << Step{[&] { return modal<QMessageBox>() != nullptr; },
                       [&] { emit control->Page()->windowCloseRequested(); }}
               << Step{[&] { return closeAsked; }, end};
-    } else { // print, painting, late confirm
+    } else { // print, making the PDF, late confirm
         if (scenario == "late confirm")
             steps << Step{{}, [&] { openWindow("/plain.html"); }}
                   << Step{[&] { return window->DocumentDone; }, [&] { other = control; }};
         steps << Step{{}, [&] { openWindow("/long.html"); }}
               << Step{[&] { return window->DocumentDone; },
                       [&] {
-                          // Coarse, but many pages: the print lasts a while.
-                          control->Printer()->setResolution(96);
+                          // Many pages: the engine takes seconds to make them.
                           control->Printer()->setOutputFileName(ProgramFolder() +
                                                                 QStringLiteral("/printed.pdf"));
-                          QObject::connect(control->View(), &QWebEngineView::printFinished,
+                          QObject::connect(control, &TEmbeddedWB::PrintFinished,
                                            [] { say("print finished"); });
                           main->N_PrintClick();
                       }}
@@ -246,13 +246,19 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
                       [&] {
                           if (!control->InModalCommand())
                               say("the print ended at once");
-                          control->Page()->runJavaScript(QStringLiteral("window.close()"));
+                          // The page's renderer is busy with the print: the
+                          // close comes as the engine raises it for a
+                          // window.close().
+                          emit control->Page()->windowCloseRequested();
                       }}
               << Step{[&] { return closeAsked; }, {}};
-        // "painting": once the engine paints the pages into the printer.
-        if (scenario == "painting")
-            steps << Step{
-                [] { return QFile::exists(ProgramFolder() + QStringLiteral("/printed.pdf")); }, {}};
+        // "making the PDF": once the status line says the print has started.
+        if (scenario == "making the PDF")
+            steps << Step{[&] {
+                              return main->S_Status->SimpleText().startsWith(PrintStartedText(
+                                  ProgramFolder() + QStringLiteral("/printed.pdf")));
+                          },
+                          {}};
         steps << Step{{}, end};
     }
     if (byCommand && !exitStepAdded)
@@ -295,7 +301,8 @@ private slots:
         QTest::newRow("SIGTERM under an alert") << QByteArray("alert") << false;
         QTest::newRow("SIGTERM while printing") << QByteArray("print") << false;
         QTest::newRow("the exit command while printing") << QByteArray("print") << true;
-        QTest::newRow("SIGTERM while the pages are painted") << QByteArray("painting") << false;
+        QTest::newRow("SIGTERM while the engine makes the PDF")
+            << QByteArray("making the PDF") << false;
         QTest::newRow("a page asks once the program ends") << QByteArray("late confirm") << false;
     }
     void theDialogEndsAndTheSavesRun()
