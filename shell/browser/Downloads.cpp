@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QStandardPaths>
 #include <QStringList>
@@ -18,6 +19,9 @@
 #include <utility>
 
 namespace {
+
+// How long after its end a download's folder is kept from coming back.
+constexpr int keptAwayFor = 60000;
 
 // A character that has no business in a file name shown to the user.
 bool unfitForName(char32_t c)
@@ -432,8 +436,20 @@ void TDownload::end()
     if (!path_.isEmpty())
         ReleaseDownloadPath(path_);
     folder_->Remove();
-    // And again once the engine has finished with what it was writing.
-    QTimer::singleShot(1000, this, [this] { folder_->Remove(); });
+    // The engine finishes what it was doing with the file on a thread of its
+    // own, and may make the folder again for it after the end: for a while
+    // the folder goes again whenever it comes back.
+    const QString parent = QFileInfo(folder_->Path()).path();
+    if (!folder_->Valid() || parent.isEmpty())
+        return;
+    auto* watcher = new QFileSystemWatcher({parent}, this);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (QFileInfo::exists(folder_->Path()))
+            folder_->Remove();
+    });
+    QTimer::singleShot(keptAwayFor, watcher, &QObject::deleteLater);
+    // What came between the removal and the watch.
+    folder_->Remove();
 }
 
 void TDownload::place()
