@@ -38,14 +38,14 @@ void TPagePolicy::UserInput(TUserInput input, qint64 now)
         break;
     case TUserInput::Press:
         // Another button's press chooses no link.
-        choice_.Answer(choice_.Begin(now), QString());
+        choice_.Answer(choice_.Begin(now, TUserLinkChoice::TBy::Press), QString());
         break;
     }
 }
 
-int TPagePolicy::ChoiceAsked(qint64 now)
+int TPagePolicy::ChoiceAsked(qint64 now, TUserLinkChoice::TBy by)
 {
-    return choice_.Begin(now);
+    return choice_.Begin(now, by);
 }
 
 void TPagePolicy::ChoiceAnswered(int serial, const QString& link)
@@ -56,6 +56,11 @@ void TPagePolicy::ChoiceAnswered(int serial, const QString& link)
 void TPagePolicy::ChoiceGivenUp(int serial)
 {
     choice_.GiveUp(serial);
+}
+
+void TPagePolicy::PressLanded(int serial, bool inDocument)
+{
+    choice_.Landed(serial, inDocument);
 }
 
 void TPagePolicy::Retire()

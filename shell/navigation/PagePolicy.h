@@ -76,11 +76,15 @@ public:
     void UserInput(TUserInput input, qint64 now);
     // A left press or Enter at `now` asks the page which link it chooses;
     // returns the serial its answer carries.
-    int ChoiceAsked(qint64 now);
+    int ChoiceAsked(qint64 now, TUserLinkChoice::TBy by);
     // The page's answer for choice `serial`: the link, empty for none.
     void ChoiceAnswered(int serial, const QString& link);
     // The page did not answer choice `serial` in time: it chose nothing.
     void ChoiceGivenUp(int serial);
+    // Whether the press of choice `serial`, handed on to the page, reached
+    // its top-level document; a press that landed in a frame (or could not
+    // be told in time) chose nothing.
+    void PressLanded(int serial, bool inDocument);
     // The page's control has gone; the page is kept, stopped, only for the
     // downloads it started.
     void Retire();

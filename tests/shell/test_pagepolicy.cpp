@@ -11,8 +11,10 @@ class TestPagePolicy : public QObject
     // Events: "program" (the program asks to navigate), "load" (and loads
     // it), "back" (back, forward or refresh), "opened" (made as a window on
     // the user's input), "activation" (a press or key reached the view),
-    // "release@T", "press@T" (a button that follows no link), "ask@T" (a
-    // left press or Enter asks the page), "answer LINK" ("-" for none),
+    // "release@T", "press@T" (a button that follows no link), "ask@T" (Enter
+    // asks the page), "press-ask@T" (a left press asks the page), "landed
+    // yes|no" (the press reached the top-level document, or went to a
+    // frame), "answer LINK" ("-" for none),
     // "answer-earlier LINK", "give up", "retire".
     // Questions: "typed|link|other main|frame URL@T program|user|page",
     // "file yes|no", "window yes|no", "dialog yes|no", "navigate yes|no".
@@ -41,7 +43,11 @@ class TestPagePolicy : public QObject
             } else if (name == QLatin1String("press")) {
                 policy.UserInput(TUserInput::Press, at(verb));
             } else if (name == QLatin1String("ask")) {
-                serial = policy.ChoiceAsked(at(verb));
+                serial = policy.ChoiceAsked(at(verb), TUserLinkChoice::TBy::Enter);
+            } else if (name == QLatin1String("press-ask")) {
+                serial = policy.ChoiceAsked(at(verb), TUserLinkChoice::TBy::Press);
+            } else if (verb == QLatin1String("landed")) {
+                policy.PressLanded(serial, words.value(1) == QLatin1String("yes"));
             } else if (verb == QLatin1String("answer") || verb == QLatin1String("answer-earlier")) {
                 const QString link = words.value(1) == QLatin1String("-") ? QString() : words[1];
                 policy.ChoiceAnswered(verb == QLatin1String("answer") ? serial : serial - 1, link);
@@ -105,6 +111,11 @@ private slots:
         QTest::newRow("another link does not use the choice up")
             << QStringList{"ask@0", "answer " + t, "link main telnet:evil.example@5 page",
                            "link main " + t + "@6 user"};
+        QTest::newRow("a press chooses once it has landed in the top-level document")
+            << QStringList{"press-ask@0", "answer " + t, "link main " + t + "@2 page", "landed yes",
+                           "link main " + t + "@5 user"};
+        QTest::newRow("a press that landed in a frame chooses nothing")
+            << QStringList{"press-ask@0", "answer " + t, "landed no", "link main " + t + "@5 page"};
         QTest::newRow("a page that waits for the choice to go stale")
             << QStringList{"ask@0", "answer " + t, "link main " + t + "@1001 page"};
         QTest::newRow("the release starts the time again")
