@@ -76,6 +76,47 @@ void TPagePolicy::ProgramEnds()
     ending_ = true;
 }
 
+void TPagePolicy::StopDialogs()
+{
+    dialogsStopped_ = true;
+}
+
+void TPagePolicy::UserNavigationGoesAhead(const QString& document)
+{
+    // The document the user leaves: the first one after it begins anew.
+    // (Several navigations before one has replaced it leave the same.)
+    if (!leaving_)
+        leftDocument_ = document;
+    leaving_ = true;
+}
+
+TDialogPermit TPagePolicy::permit(const QString& document, int& count)
+{
+    if (leaving_ && document != leftDocument_) {
+        // The user's navigation has replaced the document: its dialogs are
+        // counted from the first again, and shown.
+        leaving_ = false;
+        dialogs_ = prints_ = 0;
+        dialogsStopped_ = false;
+    }
+    if (!MayAsk() || dialogsStopped_)
+        return TDialogPermit::Refuse;
+    // Only the first is told from the others: the count stops at two.
+    if (count < 2)
+        ++count;
+    return count > 1 ? TDialogPermit::ShowWithStop : TDialogPermit::Show;
+}
+
+TDialogPermit TPagePolicy::Dialog(const QString& document)
+{
+    return permit(document, dialogs_);
+}
+
+TDialogPermit TPagePolicy::Print(const QString& document)
+{
+    return permit(document, prints_);
+}
+
 TNavigationOrigin TPagePolicy::Navigation(const QUrl& url, TNavigationKind kind, bool mainFrame,
                                           qint64 now)
 {
