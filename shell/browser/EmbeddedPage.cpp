@@ -190,8 +190,14 @@ void TEmbeddedPage::javaScriptAlert(const QUrl&, const QString& msg)
 
 bool TEmbeddedPage::javaScriptConfirm(const QUrl&, const QString& msg)
 {
-    return askUser(policy_.Dialog(DocumentKey()), TPageDialog::TKind::Confirm, msg, QString(),
-                   nullptr);
+    if (!TPageDialog::IsLeavePageQuestion(msg))
+        return askUser(policy_.Dialog(DocumentKey()), TPageDialog::TKind::Confirm, msg, QString(),
+                       nullptr);
+    // Whether to leave the page: a page whose dialogs are not shown is
+    // left, so that it cannot keep the user on it.
+    const TDialogPermit permit = policy_.Dialog(DocumentKey());
+    return !owner_ || permit == TDialogPermit::Refuse ||
+           askUser(permit, TPageDialog::TKind::LeavePage, msg, QString(), nullptr);
 }
 
 bool TEmbeddedPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue,

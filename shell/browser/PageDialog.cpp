@@ -3,6 +3,7 @@
 #include "toolkit/StandardIcons.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,20 @@ QString TPageDialog::PrintAgainText()
     return QStringLiteral("หน้านี้ขอพิมพ์อีกครั้ง จะพิมพ์หรือไม่");
 }
 
+QString TPageDialog::LeavePageText()
+{
+    return QStringLiteral("จะออกจากหน้านี้หรือไม่ สิ่งที่แก้ไขไว้อาจยังไม่ได้บันทึก");
+}
+
+bool TPageDialog::IsLeavePageQuestion(const QString& message)
+{
+    // The engine's own text, translated as the engine translates it.
+    static const char* const question =
+        "Are you sure you want to leave this page? Changes that you made may not be saved.";
+    return message == QLatin1String(question) ||
+           message == QCoreApplication::translate("QWebEnginePage", question);
+}
+
 TPageDialog::TPageDialog(TKind kind, const QString& caption, const QString& message,
                          const QString& value, bool offerStop, QWidget* parent)
     : QDialog(parent), kind_(kind)
@@ -71,7 +86,7 @@ TPageDialog::TPageDialog(TKind kind, const QString& caption, const QString& mess
     message_->setWordWrap(true);
     message_->setMaximumWidth(messageWidth);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setText(PageDialogText(message));
+    message_->setText(PageDialogText(kind == TKind::LeavePage ? LeavePageText() : message));
     row->addWidget(message_, 1);
     layout->addLayout(row);
 
@@ -89,13 +104,19 @@ TPageDialog::TPageDialog(TKind kind, const QString& caption, const QString& mess
     }
 
     auto* buttons = new QDialogButtonBox(this);
-    const bool print = kind == TKind::PrintAgain;
-    accept_ = buttons->addButton(print ? QStringLiteral("พิมพ์") : QStringLiteral("ตกลง"),
-                                 QDialogButtonBox::AcceptRole);
+    QString yes = QStringLiteral("ตกลง");
+    QString no = QStringLiteral("ยกเลิก");
+    if (kind == TKind::PrintAgain) {
+        yes = QStringLiteral("พิมพ์");
+        no = QStringLiteral("ไม่พิมพ์");
+    } else if (kind == TKind::LeavePage) {
+        yes = QStringLiteral("ออก");
+        no = QStringLiteral("อยู่ต่อ");
+    }
+    accept_ = buttons->addButton(yes, QDialogButtonBox::AcceptRole);
     accept_->setObjectName(QStringLiteral("Accept"));
     if (kind != TKind::Alert) {
-        reject_ = buttons->addButton(print ? QStringLiteral("ไม่พิมพ์") : QStringLiteral("ยกเลิก"),
-                                     QDialogButtonBox::RejectRole);
+        reject_ = buttons->addButton(no, QDialogButtonBox::RejectRole);
         reject_->setObjectName(QStringLiteral("Reject"));
     }
     accept_->setDefault(true);

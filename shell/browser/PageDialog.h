@@ -13,16 +13,17 @@ class QPushButton;
 // page sends, the dialog fits on the screen.
 QString PageDialogText(const QString& message);
 
-// One dialog that a page asks for: its alert, confirm or prompt (the
-// leave-page question is a confirm with the engine's own text), or the
-// question before it prints again. The message is plain text, never
-// markup. From the page's second dialog on it offers, in a check box, to
-// stop the page's further dialogs. Its caption is the browser window's.
+// One dialog that a page asks for: its alert, confirm or prompt, the
+// question whether to leave it (which the engine asks for a page that
+// wants to be asked), or the question before it prints again. The
+// message is plain text, never markup. From the page's second dialog on it
+// offers, in a check box, to stop the page's further dialogs. Its caption
+// is the browser window's.
 class TPageDialog : public QDialog
 {
     Q_OBJECT
 public:
-    enum class TKind { Alert, Confirm, Prompt, PrintAgain };
+    enum class TKind { Alert, Confirm, Prompt, LeavePage, PrintAgain };
 
     static constexpr int TextLimit = 1500;
     static constexpr int LineLimit = 25;
@@ -49,6 +50,10 @@ public:
     // The texts of the dialog.
     static QString StopText();
     static QString PrintAgainText();
+    static QString LeavePageText();
+    // Whether a confirm's message is the one the engine asks whether to
+    // leave a page with.
+    static bool IsLeavePageQuestion(const QString& message);
 
 private:
     TKind kind_;

@@ -746,6 +746,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), timeout);
     }
 
+    // The question whether to leave a page counts as one of its dialogs:
+    // the first is shown (in Thai, with its own buttons), and once the user
+    // has stopped the page's dialogs it is not asked, and the page is left:
+    // a page cannot keep the user on it.
+    void theLeavePageQuestionFollowsTheSameRule()
+    {
+        http_.addPage("/leaving-loop.html",
+                      "<html><head><title>Leaving</title></head><body style='margin:0'>"
+                      "<div style='width:300px;height:100px'>text</div><script>"
+                      "window.addEventListener('beforeunload', function(e) {"
+                      " e.preventDefault(); e.returnValue = ''; });"
+                      "var n = 0; function go() { ++n; alert('x'); setTimeout(go, 0); }"
+                      "var clicks = 0; document.onclick = function() {"
+                      " if (++clicks === 1) alert('x'); else if (clicks === 2) go(); };"
+                      "</script></body></html>");
+        auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
+        QVERIFY(window);
+        QPointer<TF_Browser> form = window;
+        auto* control = qobject_cast<TEmbeddedWB*>(window->WB_Document);
+        QVERIFY(control);
+        QSignalSpy done(control, &TWebBrowser::DocumentComplete);
+        window->Navigate(http_.url("/leaving-loop.html"));
+        QVERIFY(done.wait(timeout));
+        TModalAnswers answers;
+        // The question is asked only of a page the user has used: the
+        // user's first click has it alert once.
+        TShown alert, leave, stopping;
+        answers.Expect(answerPageDialog(alert, false));
+        QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 1, timeout);
+        QCOMPARE(alert.what, QStringLiteral("TPageDialog:x"));
+
+        // The user types another address: the second dialog, the question,
+        // offers the stop; the user stays.
+        answers.Expect(answerPageDialog(leave, false, true));
+        typeAddress(window, http_.url("/two.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 2, timeout);
+        QCOMPARE(leave.what, QStringLiteral("TPageDialog:") + TPageDialog::LeavePageText());
+        QVERIFY(leave.stopOffered);
+        QVERIFY(leave.hasReject);
+        QTest::qWait(300);
+        QCOMPARE(window->PageTitle, QStringLiteral("Leaving"));
+
+        // The user's next click has it alert for ever; the user stops it.
+        answers.Expect(answerPageDialog(stopping, true));
+        QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 3, timeout);
+        QVERIFY(stopping.stopOffered);
+        QTRY_VERIFY(!control->InModalCommand());
+        const int rounds = pageNumber(control, QStringLiteral("n"));
+        QTRY_VERIFY_WITH_TIMEOUT(pageNumber(control, QStringLiteral("n")) > rounds + 20, timeout);
+
+        // Now the user's address is loaded, the page asking nothing.
+        typeAddress(window, http_.url("/two.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->PageTitle, QStringLiteral("Two"), timeout);
+        QVERIFY2(answers.Unexpected.isEmpty(), qPrintable(answers.Unexpected.join(u' ')));
+        window->CloseWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), timeout);
+    }
+
     // After the print dialog the engine prints into the control's printer
     // from a thread of its own: a window the page or the user closes
     // meanwhile stays until the print has ended.

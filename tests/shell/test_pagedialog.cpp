@@ -67,6 +67,8 @@ private slots:
                                  << false;
         QTest::newRow("prompt") << TPageDialog::TKind::Prompt << QStringList{"ตกลง", "ยกเลิก"}
                                 << true;
+        QTest::newRow("leave page")
+            << TPageDialog::TKind::LeavePage << QStringList{"ออก", "อยู่ต่อ"} << false;
         QTest::newRow("print again")
             << TPageDialog::TKind::PrintAgain << QStringList{"พิมพ์", "ไม่พิมพ์"} << false;
     }
@@ -90,6 +92,20 @@ private slots:
                 QCOMPARE(dialog.StopBox()->text(), QStringLiteral("ไม่ให้หน้านี้เปิดกล่องโต้ตอบอีก"));
             QVERIFY(!dialog.StopChosen());
         }
+    }
+
+    // The engine asks whether to leave a page as a confirm with its own
+    // text, which the dialog shows in Thai; a page's confirm is its own.
+    void theLeavePageQuestion()
+    {
+        const QString engine = QStringLiteral(
+            "Are you sure you want to leave this page? Changes that you made may not be saved.");
+        QVERIFY(TPageDialog::IsLeavePageQuestion(engine));
+        QVERIFY(!TPageDialog::IsLeavePageQuestion(engine + QLatin1Char(' ')));
+        QVERIFY(!TPageDialog::IsLeavePageQuestion(QStringLiteral("Leave?")));
+        TPageDialog dialog(TPageDialog::TKind::LeavePage, QString(), engine, QString(), false,
+                           nullptr);
+        QCOMPARE(dialog.Message()->text(), TPageDialog::LeavePageText());
     }
 
     // The user ticks the box and answers: the dialog tells both, and a
