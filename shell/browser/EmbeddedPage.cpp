@@ -79,6 +79,11 @@ void TEmbeddedPage::UserNavigationGoesAhead()
     policy_.UserNavigationGoesAhead(DocumentKey());
 }
 
+void TEmbeddedPage::LoadingStopped()
+{
+    policy_.UserNavigationGivenUp();
+}
+
 QString TEmbeddedPage::DocumentKey() const
 {
     // The engine stamps an entry of the history with the time of each load
@@ -196,8 +201,13 @@ bool TEmbeddedPage::javaScriptConfirm(const QUrl&, const QString& msg)
     // Whether to leave the page: a page whose dialogs are not shown is
     // left, so that it cannot keep the user on it.
     const TDialogPermit permit = policy_.Dialog(DocumentKey());
-    return !owner_ || permit == TDialogPermit::Refuse ||
-           askUser(permit, TPageDialog::TKind::LeavePage, msg, QString(), nullptr);
+    if (!owner_ || permit == TDialogPermit::Refuse)
+        return true;
+    if (askUser(permit, TPageDialog::TKind::LeavePage, msg, QString(), nullptr))
+        return true;
+    // The user stays: a navigation of the user's is given up.
+    policy_.UserNavigationGivenUp();
+    return false;
 }
 
 bool TEmbeddedPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue,

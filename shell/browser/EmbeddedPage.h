@@ -41,6 +41,9 @@ public:
     // the document it replaces stay as they are, the next document's may
     // come again.
     void UserNavigationGoesAhead();
+    // The page's loading is stopped: a navigation of the user's on its way
+    // is given up.
+    void LoadingStopped();
     // The key of the document the page shows: another once a navigation
     // has replaced it (a reload too).
     QString DocumentKey() const;

@@ -205,6 +205,7 @@ void TEmbeddedWB::Refresh()
 
 void TEmbeddedWB::Stop()
 {
+    page_->LoadingStopped();
     page_->triggerAction(QWebEnginePage::Stop);
 }
 

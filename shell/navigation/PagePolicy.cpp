@@ -90,6 +90,11 @@ void TPagePolicy::UserNavigationGoesAhead(const QString& document)
     leaving_ = true;
 }
 
+void TPagePolicy::UserNavigationGivenUp()
+{
+    leaving_ = false;
+}
+
 TDialogPermit TPagePolicy::permit(const QString& document, int& count)
 {
     if (leaving_ && document != leftDocument_) {

@@ -117,6 +117,9 @@ public:
     // address, back, forward, refresh, or the link the user chose) while
     // `document` (the key of the page's current document) is shown.
     void UserNavigationGoesAhead(const QString& document);
+    // The user's navigation has been given up before it replaced the
+    // document (the user stopped it, or stayed on the page when asked).
+    void UserNavigationGivenUp();
 
     // --- what the page asks ---
     // Whether the page may navigate at all.

@@ -18,7 +18,8 @@ class TestPagePolicy : public QObject
     // "answer-earlier LINK", "give up", "retire".
     // "end" (the program ends), "stop" (the user stops the page's dialogs),
     // "leave@DOC" (a navigation the user started goes ahead while document
-    // DOC is shown).
+    // DOC is shown), "given-up" (the user stopped it, or stayed when
+    // asked).
     // Questions: "typed|link|other main|frame URL@T program|user|page",
     // "file yes|no", "window yes|no", "dialog yes|no", "navigate yes|no",
     // "alert@DOC show|offer|refuse" (an alert, confirm, prompt or the
@@ -65,6 +66,8 @@ class TestPagePolicy : public QObject
                 policy.ProgramEnds();
             } else if (verb == QLatin1String("stop")) {
                 policy.StopDialogs();
+            } else if (verb == QLatin1String("given-up")) {
+                policy.UserNavigationGivenUp();
             } else if (name == QLatin1String("leave")) {
                 policy.UserNavigationGoesAhead(verb.section(u'@', 1));
             } else if (name == QLatin1String("alert") || name == QLatin1String("print")) {
@@ -184,6 +187,9 @@ private slots:
         QTest::newRow("several navigations of the user before one replaces the document")
             << QStringList{"alert@a show", "alert@a offer",  "stop",        "leave@a",
                            "leave@a",      "alert@a refuse", "alert@b show"};
+        QTest::newRow("a navigation of the user's given up leaves it stopped")
+            << QStringList{"alert@a show", "alert@a offer",  "stop",          "leave@a",
+                           "given-up",     "alert@b refuse", "alert@c refuse"};
         QTest::newRow("the user's navigation begins the count again") << QStringList{
             "alert@a show", "alert@a offer", "leave@a", "alert@b show", "alert@b offer"};
         QTest::newRow("a navigation of the user leaves the next stop to the next document")
