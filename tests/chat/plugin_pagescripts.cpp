@@ -151,14 +151,17 @@ class TestPageScripts : public QObject
     }
 
     // The document of a frame: one button that fills it and, clicked, sets
-    // the top page's location to `target`. It tells a same-origin parent
-    // that it is there; with "#giveback" it hands the focus it gets to the
-    // parent's element "a".
+    // the top page's location to `target` (with "#clicktop", clicks the top
+    // page's first link instead). It tells a same-origin parent that it is
+    // there; with "#giveback" it hands the focus it gets to the parent's
+    // element "a".
     static QByteArray innerPage(const QString& target)
     {
         return "<html><head><title>inner</title><style>html, body { margin: 0; height: 100% }"
                "</style></head><body><button id='b' style='width:100%;height:100%'"
-               " onclick=\"top.location.href = '" +
+               " onclick=\"if (location.hash === '#clicktop')"
+               " top.document.querySelector('a[href]').click();"
+               " else top.location.href = '" +
                target.toUtf8() +
                "';\">go</button><script>"
                "try { parent.framed = true; } catch (e) {}"
@@ -341,6 +344,10 @@ private slots:
         QTest::newRow("press on a same-origin frame in the link")
             << QByteArray("<a href='TARGET'><iframe id='f' src='INNER' style='width:300px;"
                           "height:150px' onload='window.framed = true'></iframe></a>")
+            << QStringList{"ran:framed", "press:f"};
+        QTest::newRow("press on a same-origin frame that clicks the link around it")
+            << QByteArray("<a href='TARGET'><iframe id='f' src='INNER#clicktop'"
+                          " style='width:300px;height:150px'></iframe></a>")
             << QStringList{"ran:framed", "press:f"};
         QTest::newRow("press on an object in the link")
             << QByteArray("<a href='TARGET'><object id='f' type='text/html' data='INNER'"
