@@ -200,6 +200,7 @@ void TEmbeddedWB::Navigate(const QString& url)
     if (!self || cancel)
         return;
     page_->Policy().ProgramLoads();
+    page_->UserNavigationGoesAhead();
     page_->load(QUrl(address));
 }
 
@@ -221,18 +222,21 @@ void TEmbeddedWB::updateCommandStates()
 void TEmbeddedWB::GoBack()
 {
     page_->Policy().UserNavigates();
+    page_->UserNavigationGoesAhead();
     page_->history()->back();
 }
 
 void TEmbeddedWB::GoForward()
 {
     page_->Policy().UserNavigates();
+    page_->UserNavigationGoesAhead();
     page_->history()->forward();
 }
 
 void TEmbeddedWB::Refresh()
 {
     page_->Policy().UserNavigates();
+    page_->UserNavigationGoesAhead();
     if (DownloadOptions().contains(DLCTL_PRAGMA_NO_CACHE))
         page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
     else
@@ -241,6 +245,7 @@ void TEmbeddedWB::Refresh()
 
 void TEmbeddedWB::Stop()
 {
+    page_->LoadingStopped();
     page_->triggerAction(QWebEnginePage::Stop);
 }
 

@@ -14,6 +14,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include <utility>
+
 // The page-side scripts are a resource of this static library: the program
 // has to register it, or they would be missing.
 static void registerPageScripts()
@@ -98,6 +100,10 @@ TUserInputGate::TUserInputGate(QWebEngineView& view, TEmbeddedPage& page, TAccel
     answerTimer_->setInterval(AnswerLimit);
     connect(answerTimer_, &QTimer::timeout, this, [this] {
         // The page did not answer: the input chose nothing, and goes on.
+        if (landing_ != 0) {
+            finishLanding(false);
+            return;
+        }
         page_.Policy().ChoiceGivenUp(asked_);
         asked_ = 0;
         deliverHeldInput();
@@ -141,8 +147,8 @@ bool TUserInputGate::takeInput(QObject* target, QEvent* event)
         page_.Policy().UserActivation();
     // Input after a press or Enter that waits for its answer waits too, so
     // that the page gets everything in the order the user gave it.
-    if (!held_.empty() || choosesLink(*event)) {
-        held_.push_back({target, std::unique_ptr<QEvent>(event->clone()), false});
+    if (!held_.empty() || landing_ != 0 || choosesLink(*event)) {
+        held_.push_back({target, std::unique_ptr<QEvent>(event->clone())});
         if (held_.size() == 1)
             deliverHeldInput();
         return true;
@@ -159,10 +165,11 @@ void TUserInputGate::noteInput(const QEvent& event)
         page_.Policy().UserInput(TUserInput::Press, page_.Now());
 }
 
-void TUserInputGate::askForChoice(QObject* target, const QEvent& event)
+int TUserInputGate::askForChoice(QObject* target, const QEvent& event)
 {
     QString script = callPageScript(QStringLiteral("focusedlink.js"));
-    if (event.type() == QEvent::MouseButtonPress) {
+    const bool press = event.type() == QEvent::MouseButtonPress;
+    if (press) {
         QPointF at = static_cast<const QMouseEvent&>(event).position();
         if (auto* widget = qobject_cast<QWidget*>(target); widget && widget != &view_)
             at = QPointF(widget->mapTo(&view_, at.toPoint()));
@@ -173,7 +180,8 @@ void TUserInputGate::askForChoice(QObject* target, const QEvent& event)
                                     QStringLiteral(", ") +
                                     QString::number(at.y(), 'g', QLocale::FloatingPointShortest));
     }
-    const int serial = page_.Policy().ChoiceAsked(page_.Now());
+    const int serial = page_.Policy().ChoiceAsked(page_.Now(), press ? TUserLinkChoice::TBy::Press
+                                                                     : TUserLinkChoice::TBy::Enter);
     asked_ = serial;
     answerTimer_->start();
     QPointer<TUserInputGate> self(this);
@@ -182,6 +190,7 @@ void TUserInputGate::askForChoice(QObject* target, const QEvent& event)
                             if (self)
                                 self->choiceAnswered(serial, link.toString());
                         });
+    return serial;
 }
 
 void TUserInputGate::choiceAnswered(int serial, const QString& link)
@@ -191,17 +200,61 @@ void TUserInputGate::choiceAnswered(int serial, const QString& link)
     answerTimer_->stop();
     asked_ = 0;
     page_.Policy().ChoiceAnswered(serial, link);
+    if (!held_.empty() && held_.front().serial == serial)
+        held_.front().choseLink = !link.isEmpty();
+    deliverHeldInput();
+}
+
+void TUserInputGate::awaitLanding(int serial)
+{
+    landing_ = serial;
+    answerTimer_->start();
+    askLanded();
+}
+
+void TUserInputGate::askLanded()
+{
+    QPointer<TUserInputGate> self(this);
+    const int serial = landing_;
+    page_.runJavaScript(callPageScript(QStringLiteral("landed.js")),
+                        QWebEngineScript::ApplicationWorld, [self, serial](const QVariant& landed) {
+                            if (self)
+                                self->landingAnswered(serial, landed.toBool());
+                        });
+}
+
+void TUserInputGate::landingAnswered(int serial, bool landed)
+{
+    if (serial != landing_)
+        return; // given up already
+    if (landed) {
+        answerTimer_->stop();
+        finishLanding(true);
+        return;
+    }
+    // Not there yet, or never (it went to a frame): asked again until the
+    // answer limit.
+    QTimer::singleShot(LandingPoll, this, [this, serial] {
+        if (serial == landing_)
+            askLanded();
+    });
+}
+
+void TUserInputGate::finishLanding(bool landed)
+{
+    const int serial = std::exchange(landing_, 0);
+    page_.Policy().PressLanded(serial, landed);
     deliverHeldInput();
 }
 
 void TUserInputGate::deliverHeldInput()
 {
     QPointer<TUserInputGate> self(this);
-    while (self && asked_ == 0 && !held_.empty()) {
+    while (self && asked_ == 0 && landing_ == 0 && !held_.empty()) {
         THeldInput& front = held_.front();
         if (front.target && !front.asked && choosesLink(*front.event)) {
             front.asked = true;
-            askForChoice(front.target, *front.event);
+            front.serial = askForChoice(front.target, *front.event);
             return;
         }
         THeldInput input = std::move(front);
@@ -212,7 +265,14 @@ void TUserInputGate::deliverHeldInput()
             noteInput(*input.event);
         delivering_ = true;
         QCoreApplication::sendEvent(input.target, input.event.get());
-        if (self)
-            delivering_ = false;
+        if (!self)
+            return;
+        delivering_ = false;
+        // The link a press chose counts once the press is known to have
+        // reached the top-level document; what follows it waits till then.
+        if (input.choseLink && input.event->type() == QEvent::MouseButtonPress) {
+            awaitLanding(input.serial);
+            return;
+        }
     }
 }

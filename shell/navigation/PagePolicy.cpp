@@ -38,14 +38,14 @@ void TPagePolicy::UserInput(TUserInput input, qint64 now)
         break;
     case TUserInput::Press:
         // Another button's press chooses no link.
-        choice_.Answer(choice_.Begin(now), QString());
+        choice_.Answer(choice_.Begin(now, TUserLinkChoice::TBy::Press), QString());
         break;
     }
 }
 
-int TPagePolicy::ChoiceAsked(qint64 now)
+int TPagePolicy::ChoiceAsked(qint64 now, TUserLinkChoice::TBy by)
 {
-    return choice_.Begin(now);
+    return choice_.Begin(now, by);
 }
 
 void TPagePolicy::ChoiceAnswered(int serial, const QString& link)
@@ -56,6 +56,11 @@ void TPagePolicy::ChoiceAnswered(int serial, const QString& link)
 void TPagePolicy::ChoiceGivenUp(int serial)
 {
     choice_.GiveUp(serial);
+}
+
+void TPagePolicy::PressLanded(int serial, bool inDocument)
+{
+    choice_.Landed(serial, inDocument);
 }
 
 void TPagePolicy::Retire()
@@ -69,6 +74,52 @@ void TPagePolicy::Retire()
 void TPagePolicy::ProgramEnds()
 {
     ending_ = true;
+}
+
+void TPagePolicy::StopDialogs()
+{
+    dialogsStopped_ = true;
+}
+
+void TPagePolicy::UserNavigationGoesAhead(const QString& document)
+{
+    // The document the user leaves: the first one after it begins anew.
+    // (Several navigations before one has replaced it leave the same.)
+    if (!leaving_)
+        leftDocument_ = document;
+    leaving_ = true;
+}
+
+void TPagePolicy::UserNavigationGivenUp()
+{
+    leaving_ = false;
+}
+
+TDialogPermit TPagePolicy::permit(const QString& document, int& count)
+{
+    if (leaving_ && document != leftDocument_) {
+        // The user's navigation has replaced the document: its dialogs are
+        // counted from the first again, and shown.
+        leaving_ = false;
+        dialogs_ = prints_ = 0;
+        dialogsStopped_ = false;
+    }
+    if (!MayAsk() || dialogsStopped_)
+        return TDialogPermit::Refuse;
+    // Only the first is told from the others: the count stops at two.
+    if (count < 2)
+        ++count;
+    return count > 1 ? TDialogPermit::ShowWithStop : TDialogPermit::Show;
+}
+
+TDialogPermit TPagePolicy::Dialog(const QString& document)
+{
+    return permit(document, dialogs_);
+}
+
+TDialogPermit TPagePolicy::Print(const QString& document)
+{
+    return permit(document, prints_);
 }
 
 TNavigationOrigin TPagePolicy::Navigation(const QUrl& url, TNavigationKind kind, bool mainFrame,

@@ -31,6 +31,14 @@ enum class TUserInput {
     Press,   // a press of a button that follows no link
 };
 
+// Whether a dialog the page asks for (an alert, a confirm, a prompt, the
+// leave-page question, or the question before its print) is shown.
+enum class TDialogPermit {
+    Refuse,       // answered at once, as if cancelled
+    Show,         // shown
+    ShowWithStop, // shown, offering the user to stop the page's dialogs
+};
+
 // What one page may do, and what only the user may have it do. The rules
 // rest on the user's own recent input, what browsers call "user
 // activation": only real input events of the view count, never what the
@@ -45,6 +53,19 @@ enum class TUserInput {
 //    plug-in.
 //  - A page offers one file on its own; one more needs the user's press
 //    or key on the page first, or a navigation the user asked for.
+//  - From a page's second dialog on (an alert, confirm or prompt, or the
+//    leave-page question) the dialog offers the user to stop its dialogs,
+//    and so does the question that comes before its print from its second
+//    window.print() on (the first opens the print dialog at once). Once
+//    stopped, the page's dialogs are answered at once as if cancelled and
+//    its prints are ignored, until the user navigates in the window:
+//    typed, a favorite, the history, back, forward, refresh or a link the
+//    user chose. A navigation the page starts itself changes nothing, so
+//    that a page cannot reload itself into dialogs again. The page left
+//    behind keeps running until the user's navigation replaces its
+//    document, and stays stopped until then: the first dialog of another
+//    document (the page tells each by a key) ends the stop, and the counts
+//    begin again there.
 //  - A page whose control has gone is only kept for the downloads it may
 //    still be offered: it may do nothing any more.
 //  - From the program's end on, a page asks nobody anything and offers no
@@ -76,16 +97,29 @@ public:
     void UserInput(TUserInput input, qint64 now);
     // A left press or Enter at `now` asks the page which link it chooses;
     // returns the serial its answer carries.
-    int ChoiceAsked(qint64 now);
+    int ChoiceAsked(qint64 now, TUserLinkChoice::TBy by);
     // The page's answer for choice `serial`: the link, empty for none.
     void ChoiceAnswered(int serial, const QString& link);
     // The page did not answer choice `serial` in time: it chose nothing.
     void ChoiceGivenUp(int serial);
+    // Whether the press of choice `serial`, handed on to the page, reached
+    // its top-level document; a press that landed in a frame (or could not
+    // be told in time) chose nothing.
+    void PressLanded(int serial, bool inDocument);
     // The page's control has gone; the page is kept, stopped, only for the
     // downloads it started.
     void Retire();
     // The program ends: nobody is left to answer the page.
     void ProgramEnds();
+    // The user chose, in one of the page's dialogs, to stop its dialogs.
+    void StopDialogs();
+    // A navigation that the user started goes ahead (the program loads an
+    // address, back, forward, refresh, or the link the user chose) while
+    // `document` (the key of the page's current document) is shown.
+    void UserNavigationGoesAhead(const QString& document);
+    // The user's navigation has been given up before it replaced the
+    // document (the user stopped it, or stayed on the page when asked).
+    void UserNavigationGivenUp();
 
     // --- what the page asks ---
     // Whether the page may navigate at all.
@@ -105,6 +139,13 @@ public:
     // Whether the page may offer a file for download now. A granted offer
     // is used up.
     bool MayOfferFile();
+    // Whether the page's alert, confirm, prompt or leave-page question is
+    // shown, asked while `document` is shown; asking counts.
+    TDialogPermit Dialog(const QString& document);
+    // What the page's window.print() does: Show opens the print dialog,
+    // ShowWithStop asks the user first, Refuse ignores it. Asking counts.
+    TDialogPermit Print(const QString& document);
+    bool DialogsStopped() const { return dialogsStopped_; }
 
 private:
     TUserLinkChoice choice_;
@@ -113,4 +154,12 @@ private:
     bool mayOfferFile_ = false;
     bool retired_ = false;
     bool ending_ = false;
+    // The page's dialogs and prints since the user's last navigation.
+    int dialogs_ = 0;
+    int prints_ = 0;
+    bool dialogsStopped_ = false;
+    // The user's navigation has not replaced the document left yet.
+    bool leaving_ = false;
+    QString leftDocument_;
+    TDialogPermit permit(const QString& document, int& count);
 };

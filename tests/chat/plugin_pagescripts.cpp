@@ -150,6 +150,27 @@ class TestPageScripts : public QObject
         QTest::keyClick(box, enter, modifiers);
     }
 
+    // The document of a frame: one button that fills it and, clicked, sets
+    // the top page's location to `target` (with "#clicktop", clicks the top
+    // page's first link instead). It tells a same-origin parent that it is
+    // there; with "#giveback" it hands the focus it gets to the parent's
+    // element "a".
+    static QByteArray innerPage(const QString& target)
+    {
+        return "<html><head><title>inner</title><style>html, body { margin: 0; height: 100% }"
+               "</style></head><body><button id='b' style='width:100%;height:100%'"
+               " onclick=\"if (location.hash === '#clicktop')"
+               " top.document.querySelector('a[href]').click();"
+               " else top.location.href = '" +
+               target.toUtf8() +
+               "';\">go</button><script>"
+               "try { parent.framed = true; } catch (e) {}"
+               "if (location.hash === '#giveback') window.addEventListener('focus', function() {"
+               " setTimeout(function() { parent.document.getElementById('a').focus();"
+               " parent.gaveBack = parent.document.activeElement.id === 'a'; }, 0); });"
+               "</script></body></html>";
+    }
+
     // The centre of element `id` in the view's coordinates.
     QPoint centreOf(const QString& id)
     {
@@ -309,6 +330,69 @@ private slots:
                           " window.framed = d.activeElement === d.getElementById('l'); }, 0);"
                           " };</script>")
             << QStringList{"press:a", "ran:framed", "key:Return"};
+        // The user presses on a frame (or another element that shows a
+        // document of its own) inside a link, or laid over one: the press is
+        // the inner document's, and the navigation of the top page that the
+        // inner document's script starts on that click is the page's. The
+        // inner page (INNER from this server, XINNER from another origin,
+        // localhost instead of 127.0.0.1) is one button that fills it and
+        // sets top.location to the address when clicked.
+        QTest::newRow("press on a cross-origin frame in the link")
+            << QByteArray("<a href='TARGET'><iframe id='f' src='XINNER' style='width:300px;"
+                          "height:150px' onload='window.framed = true'></iframe></a>")
+            << QStringList{"ran:framed", "press:f"};
+        QTest::newRow("press on a same-origin frame in the link")
+            << QByteArray("<a href='TARGET'><iframe id='f' src='INNER' style='width:300px;"
+                          "height:150px' onload='window.framed = true'></iframe></a>")
+            << QStringList{"ran:framed", "press:f"};
+        QTest::newRow("press on a same-origin frame that clicks the link around it")
+            << QByteArray("<a href='TARGET'><iframe id='f' src='INNER#clicktop'"
+                          " style='width:300px;height:150px'></iframe></a>")
+            << QStringList{"ran:framed", "press:f"};
+        QTest::newRow("press on an object in the link")
+            << QByteArray("<a href='TARGET'><object id='f' type='text/html' data='INNER'"
+                          " style='width:300px;height:150px'></object></a>")
+            << QStringList{"ran:framed", "press:f"};
+        QTest::newRow("press on an embed in the link")
+            << QByteArray("<a href='TARGET'><embed id='f' type='text/html' src='INNER'"
+                          " style='width:300px;height:150px'></a>")
+            << QStringList{"ran:framed", "press:f"};
+        QTest::newRow("press on a frame in an open shadow root in the link")
+            << QByteArray("<a href='TARGET'><span id='h' style='display:inline-block;"
+                          "width:300px;height:150px'></span></a><script>"
+                          "document.getElementById('h').attachShadow({mode: 'open'}).innerHTML ="
+                          " \"<iframe src='XINNER' style='border:0;width:300px;height:150px'"
+                          " onload='window.framed = true'></iframe>\";</script>")
+            << QStringList{"ran:framed", "press:h"};
+        // The program's script world cannot look into a closed shadow root:
+        // that the press did not reach the top-level document tells.
+        QTest::newRow("press on a frame in a closed shadow root in the link")
+            << QByteArray("<a href='TARGET'><span id='h' style='display:inline-block;"
+                          "width:300px;height:150px'></span></a><script>"
+                          "document.getElementById('h').attachShadow({mode: 'closed'}).innerHTML ="
+                          " \"<iframe src='XINNER' style='border:0;width:300px;height:150px'"
+                          " onload='window.framed = true'></iframe>\";</script>")
+            << QStringList{"ran:framed", "press:h"};
+        QTest::newRow("press on a frame laid over the link")
+            << QByteArray("<a href='TARGET' style='display:block;width:300px;height:150px'>l</a>"
+                          "<iframe id='f' src='XINNER' onload='window.framed = true'"
+                          " style='position:absolute;left:8px;top:8px;border:0;width:300px;"
+                          "height:150px'></iframe>")
+            << QStringList{"ran:framed", "press:f"};
+        // The user's Tab moves the focus through the link into the frame,
+        // whose button the user's Enter then clicks.
+        QTest::newRow("Tab into a frame in the link, then Enter")
+            << QByteArray("<a id='a' href='TARGET'><iframe id='f' src='XINNER' style='width:300px;"
+                          "height:150px' onload='window.framed = true'></iframe></a>")
+            << QStringList{"ran:framed", "key:Tab",   "focused:a",
+                           "key:Tab",    "focused:f", "key:Return"};
+        // The frame, given the focus by the user's Tab, gives it back to the
+        // link around it; the user presses Enter.
+        QTest::newRow("Tab into a frame that gives the link the focus, then Enter")
+            << QByteArray("<a id='a' href='TARGET'><iframe id='f' src='INNER#giveback'"
+                          " style='width:300px;height:150px'></iframe></a>")
+            << QStringList{"ran:framed", "key:Tab",      "focused:a",
+                           "key:Tab",    "ran:gaveBack", "key:Return"};
         // The page replaces the functions that register listeners, calls
         // whatever registered them with made-up trusted events, and leaves
         // a note of its own where the program keeps its notes.
@@ -337,6 +421,15 @@ private slots:
             const QByteArray path = "/" + QByteArray(QTest::currentDataTag()).replace(' ', '-') +
                                     QByteArray::number(round++) + ".html";
             QByteArray body = html;
+            if (body.contains("INNER")) {
+                const QByteArray inner = path + "-inner.html";
+                http_.addPage(inner, innerPage(target));
+                body.replace("XINNER",
+                             http_.url(inner)
+                                 .replace(QLatin1String("127.0.0.1"), QLatin1String("localhost"))
+                                 .toUtf8());
+                body.replace("INNER", http_.url(inner).toUtf8());
+            }
             body.replace("TARGET", target.toUtf8());
             http_.addPage(path, "<html><head><title>" + path + "</title></head><body>" + body +
                                     "</body></html>");
@@ -475,10 +568,15 @@ private slots:
                           " \"<a id='t' href='TARGET'>terminal</a>\";</script>")
             << QStringLiteral("document.getElementById('h').shadowRoot.firstChild"
                               ".shadowRoot.getElementById('t')");
-        QTest::newRow("SVG link")
-            << QByteArray("<svg width='300' height='80'><a id='t' href='TARGET'>"
-                          "<rect width='300' height='80' fill='#88f'/></a></svg>")
+        // A frame in the link chooses nothing; the rest of the link does.
+        QTest::newRow("link holding a frame, pressed beside the frame")
+            << QByteArray("<a href='TARGET'><span id='t'>terminal</span><iframe"
+                          " style='width:200px;height:100px' srcdoc='inner'></iframe></a>")
             << QStringLiteral("document.getElementById('t')");
+        QTest::newRow("SVG link") << QByteArray(
+                                         "<svg width='300' height='80'><a id='t' href='TARGET'>"
+                                         "<rect width='300' height='80' fill='#88f'/></a></svg>")
+                                  << QStringLiteral("document.getElementById('t')");
         QTest::newRow("SVG link by xlink:href")
             << QByteArray("<svg width='300' height='80'><a id='t' xlink:href='TARGET'>"
                           "<rect width='300' height='80' fill='#88f'/></a></svg>")

@@ -2,7 +2,9 @@
 #include "LoopbackHttp.h"
 #include "platform/Registry.h"
 #include "shell/browser/FrmBrowser.h"
+#include "shell/browser/PageDialog.h"
 #include "shell/data/BrowserSettings.h"
+#include "shell/dialogs/FrmExit.h"
 #include "shell/dialogs/FrmSelURL.h"
 #include "shell/main/FrmMain.h"
 #include "toolkit/Controls.h"
@@ -10,9 +12,14 @@
 #include "ModalWindow.h"
 #include "TestServices.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,6 +28,80 @@
 
 #include <memory>
 #include <optional>
+
+// Answers modal windows as they come up, from a timer, which runs inside
+// each window's own event loop: each new one goes to the next answer
+// expected, in order; one that comes with no answer left is noted and
+// closed, so that the test fails instead of hanging.
+class TModalAnswers : public QObject
+{
+public:
+    using TAnswer = std::function<void(QWidget*)>;
+
+    TModalAnswers()
+    {
+        poll_.setInterval(5);
+        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
+        poll_.start();
+    }
+
+    void Expect(TAnswer answer) { answers_.append(std::move(answer)); }
+    int Answered() const { return answered_; }
+    // The windows that came with no answer expected.
+    QStringList Unexpected;
+
+    // What a modal window is: its class and its message or caption.
+    static QString Describe(QWidget* modal)
+    {
+        if (!modal)
+            return QStringLiteral("none");
+        const auto* page = qobject_cast<TPageDialog*>(modal);
+        return QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':') +
+               (page ? page->Message()->text() : modal->windowTitle());
+    }
+
+private:
+    void look()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        for (const QPointer<QWidget>& seen : std::as_const(seen_))
+            if (seen == modal)
+                return;
+        seen_.append(modal);
+        seen_.removeAll(nullptr);
+        if (answers_.isEmpty()) {
+            Unexpected << Describe(modal);
+            CloseModal(modal);
+            return;
+        }
+        const TAnswer answer = answers_.takeFirst();
+        QPointer<QWidget> window = modal;
+        // The answer may run a loop of its own.
+        poll_.stop();
+        answer(modal);
+        ++answered_;
+        if (QTest::currentTestFailed() && window && window->isVisible())
+            CloseModal(window);
+        poll_.start();
+    }
+
+    QTimer poll_;
+    QList<TAnswer> answers_;
+    QList<QPointer<QWidget>> seen_;
+    int answered_ = 0;
+};
+
+// What one of the page's dialogs showed.
+struct TShown
+{
+    QString what;    // TModalAnswers::Describe
+    QString caption; // its caption
+    bool stopOffered = false;
+    bool hasReject = false;
+    QString value; // a prompt's default answer, "-" without a prompt box
+};
 
 // The browser window with the real engine inside the real main window.
 class TestEngineBrowser : public QObject
@@ -459,6 +540,298 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), timeout);
         QCOMPARE(main_->WindowCount(), 0);
         QVERIFY(!main_->ActiveWebBrowser());
+    }
+
+    // The page's script value `name`, a number.
+    static int pageNumber(TEmbeddedWB* control, const QString& name)
+    {
+        return RunPageScript(control->Page(), name, timeout).toInt();
+    }
+
+    // An answer that notes what the dialog showed and clicks, as the user
+    // does: the check box that stops the page's dialogs when `stop`, then
+    // the dialog's accepting button, or its other one when `reject`. A
+    // dialog that is not one of the page's is closed.
+    static TModalAnswers::TAnswer answerPageDialog(TShown& shown, bool stop, bool reject = false)
+    {
+        return [&shown, stop, reject](QWidget* modal) {
+            shown.what = TModalAnswers::Describe(modal);
+            shown.caption = modal->windowTitle();
+            auto* dialog = qobject_cast<TPageDialog*>(modal);
+            if (!dialog) {
+                CloseModal(modal);
+                return;
+            }
+            shown.stopOffered = dialog->StopBox() && dialog->StopBox()->isVisible();
+            shown.hasReject = dialog->RejectButton() != nullptr;
+            shown.value = dialog->ValueBox() ? dialog->ValueBox()->text() : QStringLiteral("-");
+            if (stop && dialog->StopBox())
+                QTest::mouseClick(dialog->StopBox(), Qt::LeftButton, {}, QPoint(5, 5));
+            QPushButton* button =
+                reject && dialog->RejectButton() ? dialog->RejectButton() : dialog->AcceptButton();
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    }
+
+    // A page that asks in a loop holds the program no longer: from its
+    // second dialog on the dialog offers to stop the page's dialogs, and
+    // once the user has chosen that, the loop goes on with its dialogs
+    // answered at once (alerts return, confirms say no, prompts are
+    // cancelled, prints are ignored). The exit and the window's close
+    // command are then the user's again.
+    void aPageThatAsksInALoopIsStoppedByTheUser_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("loop");
+        // `n` counts the rounds, `yes` the dialogs that said yes.
+        QTest::newRow("alert") << QStringLiteral("alert")
+                               << QByteArray("function go() { ++n; alert('x');"
+                                             " setTimeout(go, 0); } go();");
+        QTest::newRow("confirm") << QStringLiteral("confirm")
+                                 << QByteArray("function go() { ++n; if (confirm('x')) ++yes;"
+                                               " setTimeout(go, 0); } go();");
+        QTest::newRow("prompt") << QStringLiteral("prompt")
+                                << QByteArray("function go() { ++n; if (prompt('x', 'y') === 'y')"
+                                              " ++yes; setTimeout(go, 0); } go();");
+        QTest::newRow("print") << QStringLiteral("print")
+                               << QByteArray("function go() { ++n; print(); setTimeout(go, 0); }"
+                                             " go();");
+    }
+    void aPageThatAsksInALoopIsStoppedByTheUser()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, loop);
+        const bool print = kind == QLatin1String("print");
+        const QByteArray path = "/loop-" + kind.toLatin1() + ".html";
+        http_.addPage(path, "<html><head><title>Loop</title></head><body>loop<script>"
+                            "var n = 0, yes = 0; " +
+                                loop + "</script></body></html>");
+        auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
+        QVERIFY(window);
+        QPointer<TF_Browser> form = window;
+        auto* control = qobject_cast<TEmbeddedWB*>(window->WB_Document);
+        QVERIFY(control);
+
+        TModalAnswers answers;
+        // The first offers no stop; a print's is the print dialog.
+        TShown first, second;
+        bool firstInCommand = false;
+        if (print) {
+            answers.Expect([&](QWidget* modal) {
+                first.what = TModalAnswers::Describe(modal);
+                firstInCommand = control->InModalCommand();
+                CloseModal(modal);
+            });
+        } else {
+            const TModalAnswers::TAnswer answer = answerPageDialog(first, false);
+            answers.Expect([&, answer](QWidget* modal) {
+                firstInCommand = control->InModalCommand();
+                answer(modal);
+            });
+        }
+        // The second offers it; the user takes it (and does not print).
+        answers.Expect(answerPageDialog(second, true, print));
+        window->Navigate(http_.url(path));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 2, timeout);
+        QTRY_VERIFY(!control->InModalCommand());
+        QVERIFY(firstInCommand);
+        if (print) {
+            QVERIFY2(first.what.startsWith(QLatin1String("QPrintDialog:")), qPrintable(first.what));
+            QCOMPARE(second.what, QStringLiteral("TPageDialog:") + TPageDialog::PrintAgainText());
+        } else {
+            QCOMPARE(first.what, QStringLiteral("TPageDialog:x"));
+            QVERIFY(!first.stopOffered);
+            QCOMPARE(first.hasReject, kind != QLatin1String("alert"));
+            QCOMPARE(first.value,
+                     kind == QLatin1String("prompt") ? QStringLiteral("y") : QStringLiteral("-"));
+            QCOMPARE(second.what, QStringLiteral("TPageDialog:x"));
+        }
+        QVERIFY(second.stopOffered);
+        QCOMPARE(second.caption, window->Caption());
+
+        // The loop goes on, and nothing more comes up.
+        const int rounds = pageNumber(control, QStringLiteral("n"));
+        QTRY_VERIFY_WITH_TIMEOUT(pageNumber(control, QStringLiteral("n")) > rounds + 50, timeout);
+        const bool answered = kind == QLatin1String("confirm") || kind == QLatin1String("prompt");
+        QCOMPARE(pageNumber(control, QStringLiteral("yes")), answered ? 2 : 0);
+        QVERIFY2(answers.Unexpected.isEmpty(), qPrintable(answers.Unexpected.join(u' ')));
+
+        // The exit is reachable: its dialog comes, and is refused.
+        QString exitAsked;
+        answers.Expect([&](QWidget* modal) {
+            exitAsked = TModalAnswers::Describe(modal);
+            modal->close();
+        });
+        main_->close();
+        QVERIFY2(exitAsked.startsWith(QLatin1String("TF_Exit:")), qPrintable(exitAsked));
+        QVERIFY(main_->isVisible());
+
+        // And the window closes with its command.
+        main_->ActivateChildTab(window);
+        main_->N_CloseWindowClick();
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), timeout);
+        QVERIFY2(answers.Unexpected.isEmpty(), qPrintable(answers.Unexpected.join(u' ')));
+        QCOMPARE(main_->WindowCount(), 0);
+    }
+
+    // Once the user has stopped a page's dialogs, a navigation the page
+    // starts itself leaves them stopped; one the user starts (typed, back,
+    // refresh, a link the user clicks) lets the page ask again.
+    void aUsersNavigationLetsThePageAskAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("asks"); // the message of the next dialog shown, none if empty
+        QTest::newRow("the page sets its location") << QStringLiteral("location") << QString();
+        QTest::newRow("the page clicks its link") << QStringLiteral("script click") << QString();
+        QTest::newRow("the page reloads itself") << QStringLiteral("reload") << QString();
+        QTest::newRow("typed") << QStringLiteral("typed") << QStringLiteral("once");
+        QTest::newRow("the user's click on a link")
+            << QStringLiteral("click") << QStringLiteral("once");
+        QTest::newRow("back") << QStringLiteral("back") << QStringLiteral("once");
+        QTest::newRow("refresh") << QStringLiteral("refresh") << QStringLiteral("always");
+    }
+    void aUsersNavigationLetsThePageAskAgain()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, asks);
+        // A page that asks once and then shows that it has, and one that
+        // asks for ever.
+        http_.addPage("/asks-once.html",
+                      "<html><head><title>Once</title></head><body><script>alert('once');"
+                      "document.title = 'Asked';</script></body></html>");
+        http_.addPage("/asks-always.html",
+                      "<html><head><title>Always</title></head><body style='font-size:40px'>"
+                      "<a id='once' href='/asks-once.html'>once</a><script>"
+                      "var n = 0; function go() { ++n; alert('always'); setTimeout(go, 0); } go();"
+                      "</script></body></html>");
+        auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
+        QVERIFY(window);
+        window->Form()->showMaximized();
+        QPointer<TF_Browser> form = window;
+        auto* control = qobject_cast<TEmbeddedWB*>(window->WB_Document);
+        QVERIFY(control);
+        TModalAnswers answers;
+        TShown once, first, second;
+        if (how == QLatin1String("back")) {
+            answers.Expect(answerPageDialog(once, false));
+            window->Navigate(http_.url("/asks-once.html"));
+            QTRY_COMPARE_WITH_TIMEOUT(window->PageTitle, QStringLiteral("Asked"), timeout);
+        }
+        answers.Expect(answerPageDialog(first, false));
+        answers.Expect(answerPageDialog(second, true));
+        const int before = answers.Answered();
+        window->Navigate(http_.url("/asks-always.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), before + 2, timeout);
+        QVERIFY(second.stopOffered);
+        QTRY_VERIFY(!control->InModalCommand());
+        QTRY_VERIFY_WITH_TIMEOUT(pageNumber(control, QStringLiteral("n")) > 20, timeout);
+
+        // What comes next: with `asks`, the first dialog of the page shown
+        // (and, for the page that asks for ever, its second, to stop it).
+        TShown next, after;
+        if (!asks.isEmpty()) {
+            answers.Expect(answerPageDialog(next, false));
+            if (asks == QLatin1String("always"))
+                answers.Expect(answerPageDialog(after, true));
+        }
+        if (how == QLatin1String("location"))
+            control->Page()->runJavaScript(QStringLiteral("location.href = '/asks-once.html';"));
+        else if (how == QLatin1String("script click"))
+            control->Page()->runJavaScript(
+                QStringLiteral("document.getElementById('once').click();"));
+        else if (how == QLatin1String("reload"))
+            control->Page()->runJavaScript(QStringLiteral("n = 0; location.reload();"));
+        else if (how == QLatin1String("typed"))
+            typeAddress(window, http_.url("/asks-once.html"));
+        else if (how == QLatin1String("click"))
+            clickOn(control, QStringLiteral("once"));
+        else if (how == QLatin1String("back"))
+            main_->RSB_BackClick();
+        else if (how == QLatin1String("refresh"))
+            main_->RSB_RefreshClick();
+
+        if (asks == QLatin1String("always")) {
+            QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), before + 4, timeout);
+            QVERIFY(after.stopOffered);
+        } else if (asks == QLatin1String("once")) {
+            QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), before + 3, timeout);
+            QTRY_COMPARE_WITH_TIMEOUT(window->PageTitle, QStringLiteral("Asked"), timeout);
+        } else if (how == QLatin1String("reload")) {
+            // Reloaded, the page goes on asking, answered at once.
+            QTRY_VERIFY_WITH_TIMEOUT(window->DocumentDone, timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(pageNumber(control, QStringLiteral("n")) > 20, timeout);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(window->PageTitle, QStringLiteral("Asked"), timeout);
+        }
+        if (!asks.isEmpty()) {
+            // The page the user's navigation shows asks as at its first.
+            QCOMPARE(next.what, QStringLiteral("TPageDialog:") + asks);
+            QVERIFY(!next.stopOffered);
+        }
+        QTest::qWait(200);
+        QVERIFY2(answers.Unexpected.isEmpty(), qPrintable(answers.Unexpected.join(u' ')));
+        window->CloseWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), timeout);
+    }
+
+    // The question whether to leave a page counts as one of its dialogs:
+    // the first is shown (in Thai, with its own buttons), and once the user
+    // has stopped the page's dialogs it is not asked, and the page is left:
+    // a page cannot keep the user on it.
+    void theLeavePageQuestionFollowsTheSameRule()
+    {
+        http_.addPage("/leaving-loop.html",
+                      "<html><head><title>Leaving</title></head><body style='margin:0'>"
+                      "<div style='width:300px;height:100px'>text</div><script>"
+                      "window.addEventListener('beforeunload', function(e) {"
+                      " e.preventDefault(); e.returnValue = ''; });"
+                      "var n = 0; function go() { ++n; alert('x'); setTimeout(go, 0); }"
+                      "var clicks = 0; document.onclick = function() {"
+                      " if (++clicks === 1) alert('x'); else if (clicks === 2) go(); };"
+                      "</script></body></html>");
+        auto* window = dynamic_cast<TF_Browser*>(main_->NewBrowserWindow());
+        QVERIFY(window);
+        QPointer<TF_Browser> form = window;
+        auto* control = qobject_cast<TEmbeddedWB*>(window->WB_Document);
+        QVERIFY(control);
+        QSignalSpy done(control, &TWebBrowser::DocumentComplete);
+        window->Navigate(http_.url("/leaving-loop.html"));
+        QVERIFY(done.wait(timeout));
+        TModalAnswers answers;
+        // The question is asked only of a page the user has used: the
+        // user's first click has it alert once.
+        TShown alert, leave, stopping;
+        answers.Expect(answerPageDialog(alert, false));
+        QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 1, timeout);
+        QCOMPARE(alert.what, QStringLiteral("TPageDialog:x"));
+
+        // The user types another address: the second dialog, the question,
+        // offers the stop; the user stays.
+        answers.Expect(answerPageDialog(leave, false, true));
+        typeAddress(window, http_.url("/two.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 2, timeout);
+        QCOMPARE(leave.what, QStringLiteral("TPageDialog:") + TPageDialog::LeavePageText());
+        QVERIFY(leave.stopOffered);
+        QVERIFY(leave.hasReject);
+        QTest::qWait(300);
+        QCOMPARE(window->PageTitle, QStringLiteral("Leaving"));
+
+        // The user's next click has it alert for ever; the user stops it.
+        answers.Expect(answerPageDialog(stopping, true));
+        QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 3, timeout);
+        QVERIFY(stopping.stopOffered);
+        QTRY_VERIFY(!control->InModalCommand());
+        const int rounds = pageNumber(control, QStringLiteral("n"));
+        QTRY_VERIFY_WITH_TIMEOUT(pageNumber(control, QStringLiteral("n")) > rounds + 20, timeout);
+
+        // Now the user's address is loaded, the page asking nothing.
+        typeAddress(window, http_.url("/two.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->PageTitle, QStringLiteral("Two"), timeout);
+        QVERIFY2(answers.Unexpected.isEmpty(), qPrintable(answers.Unexpected.join(u' ')));
+        window->CloseWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), timeout);
     }
 
     // After the print dialog the engine makes the print's PDF in the

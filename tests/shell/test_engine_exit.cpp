@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include "shell/browser/Downloads.h"
 #include "shell/browser/FrmBrowser.h"
+#include "shell/browser/PageDialog.h"
 #include "shell/browser/Printing.h"
 #include "shell/data/BrowserSettings.h"
 #include "shell/dialogs/FrmExit.h"
@@ -30,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -223,7 +223,7 @@ int runChild(QApplication& app, const QByteArray& scenario, bool byCommand)
         // An alert holds up the page: the close comes as the engine raises
         // it for a window.close().
         steps << Step{{}, [&] { openWindow("/alerting.html"); }}
-              << Step{[&] { return modal<QMessageBox>() != nullptr; },
+              << Step{[&] { return modal<TPageDialog>() != nullptr; },
                       [&] { emit control->Page()->windowCloseRequested(); }}
               << Step{[&] { return closeAsked; }, end};
     } else { // print, making the PDF, late confirm

@@ -78,43 +78,67 @@ private slots:
                  TNavigationStep::Load);
     }
 
-    // Steps: "press@T", "release@T" (milliseconds), "answer LINK" ("-" for
-    // no link), "answer-earlier LINK" (for the choice before the last),
-    // "give up", "clear", "follow URL@T yes|no".
+    // Steps: "enter@T" (Enter begins a choice), "press@T" (a left press
+    // does), "release@T" (milliseconds), "answer LINK" ("-" for no link),
+    // "answer-earlier LINK" (for the choice before the last), "landed
+    // yes|no" (the press reached the top-level document, or not),
+    // "landed-earlier yes", "give up", "clear", "follow URL@T yes|no".
     void userLinkChoice_data()
     {
         QTest::addColumn<QStringList>("steps");
         const QString l = QStringLiteral("telnet:127.0.0.1:23");
         QTest::newRow("the answered link, once") << QStringList{
-            "press@0", "answer " + l, "follow " + l + "@10 yes", "follow " + l + "@20 no"};
-        QTest::newRow("no answer yet") << QStringList{"press@0", "follow " + l + "@5 no"};
+            "enter@0", "answer " + l, "follow " + l + "@10 yes", "follow " + l + "@20 no"};
+        QTest::newRow("no answer yet") << QStringList{"enter@0", "follow " + l + "@5 no"};
         QTest::newRow("no link under the press")
-            << QStringList{"press@0", "answer -", "follow " + l + "@5 no"};
+            << QStringList{"enter@0", "answer -", "follow " + l + "@5 no"};
         QTest::newRow("another link does not use it up") << QStringList{
-            "press@0", "answer " + l, "follow telnet:evil.example@5 no", "follow " + l + "@6 yes"};
+            "enter@0", "answer " + l, "follow telnet:evil.example@5 no", "follow " + l + "@6 yes"};
         QTest::newRow("too long after the input")
-            << QStringList{"press@0", "answer " + l, "follow " + l + "@1001 no"};
+            << QStringList{"enter@0", "answer " + l, "follow " + l + "@1001 no"};
         QTest::newRow("the release starts the time again")
-            << QStringList{"press@0", "answer " + l, "release@900", "follow " + l + "@1800 yes"};
-        QTest::newRow("a later press takes its place") << QStringList{"press@0",
+            << QStringList{"enter@0", "answer " + l, "release@900", "follow " + l + "@1800 yes"};
+        QTest::newRow("a later press takes its place") << QStringList{"enter@0",
                                                                       "answer " + l,
-                                                                      "press@10",
+                                                                      "enter@10",
                                                                       "follow " + l + "@20 no",
                                                                       "answer-earlier " + l,
                                                                       "follow " + l + "@30 no",
                                                                       "answer -",
                                                                       "follow " + l + "@40 no"};
         QTest::newRow("an answer for an earlier press is not this one's")
-            << QStringList{"press@0",
-                           "press@5",
+            << QStringList{"enter@0",
+                           "enter@5",
                            "answer-earlier " + l,
                            "follow " + l + "@10 no",
                            "answer http://a.example/",
                            "follow http://a.example/@11 yes"};
         QTest::newRow("an answer after giving up")
-            << QStringList{"press@0", "give up", "answer " + l, "follow " + l + "@5 no"};
+            << QStringList{"enter@0", "give up", "answer " + l, "follow " + l + "@5 no"};
         QTest::newRow("the program navigates")
-            << QStringList{"press@0", "answer " + l, "clear", "follow " + l + "@5 no"};
+            << QStringList{"enter@0", "answer " + l, "clear", "follow " + l + "@5 no"};
+        // A press chooses its link once it has landed in the top-level
+        // document; a press on a frame never lands there.
+        QTest::newRow("a press that landed") << QStringList{"press@0",
+                                                            "answer " + l,
+                                                            "follow " + l + "@5 no",
+                                                            "landed yes",
+                                                            "follow " + l + "@6 yes",
+                                                            "follow " + l + "@7 no"};
+        QTest::newRow("a press that went to a frame") << QStringList{
+            "press@0",    "answer " + l,          "landed no", "follow " + l + "@5 no",
+            "landed yes", "follow " + l + "@6 no"};
+        QTest::newRow("the landing of an earlier press") << QStringList{"press@0",
+                                                                        "answer " + l,
+                                                                        "landed yes",
+                                                                        "press@10",
+                                                                        "answer " + l,
+                                                                        "landed-earlier yes",
+                                                                        "follow " + l + "@20 no"};
+        QTest::newRow("a landing before the answer")
+            << QStringList{"press@0", "landed yes", "answer " + l, "follow " + l + "@5 no"};
+        QTest::newRow("Enter needs no landing")
+            << QStringList{"enter@0", "answer " + l, "follow " + l + "@5 yes"};
     }
     void userLinkChoice()
     {
@@ -125,8 +149,11 @@ private slots:
         for (const QString& step : steps) {
             const QString arg = step.section(u' ', 1, 1);
             const QString link = arg == QLatin1String("-") ? QString() : arg;
-            if (step.startsWith(QLatin1String("press@"))) {
-                serial = choice.Begin(at(step));
+            if (step.startsWith(QLatin1String("enter@")) ||
+                step.startsWith(QLatin1String("press@"))) {
+                serial = choice.Begin(at(step), step.startsWith(QLatin1String("press@"))
+                                                    ? TUserLinkChoice::TBy::Press
+                                                    : TUserLinkChoice::TBy::Enter);
                 QVERIFY(choice.Waiting());
             } else if (step.startsWith(QLatin1String("release@"))) {
                 choice.Touch(at(step));
@@ -134,6 +161,10 @@ private slots:
                 choice.Answer(serial, link);
             } else if (step.startsWith(QLatin1String("answer-earlier "))) {
                 choice.Answer(serial - 1, link);
+            } else if (step.startsWith(QLatin1String("landed "))) {
+                choice.Landed(serial, arg == QLatin1String("yes"));
+            } else if (step.startsWith(QLatin1String("landed-earlier "))) {
+                choice.Landed(serial - 1, arg == QLatin1String("yes"));
             } else if (step == QLatin1String("give up")) {
                 choice.GiveUp(serial);
             } else if (step == QLatin1String("clear")) {

@@ -11,11 +11,20 @@ class TestPagePolicy : public QObject
     // Events: "program" (the program asks to navigate), "load" (and loads
     // it), "back" (back, forward or refresh), "opened" (made as a window on
     // the user's input), "activation" (a press or key reached the view),
-    // "release@T", "press@T" (a button that follows no link), "ask@T" (a
-    // left press or Enter asks the page), "answer LINK" ("-" for none),
+    // "release@T", "press@T" (a button that follows no link), "ask@T" (Enter
+    // asks the page), "press-ask@T" (a left press asks the page), "landed
+    // yes|no" (the press reached the top-level document, or went to a
+    // frame), "answer LINK" ("-" for none),
     // "answer-earlier LINK", "give up", "retire".
+    // "end" (the program ends), "stop" (the user stops the page's dialogs),
+    // "leave@DOC" (a navigation the user started goes ahead while document
+    // DOC is shown), "given-up" (the user stopped it, or stayed when
+    // asked).
     // Questions: "typed|link|other main|frame URL@T program|user|page",
-    // "file yes|no", "window yes|no", "dialog yes|no", "navigate yes|no".
+    // "file yes|no", "window yes|no", "dialog yes|no", "navigate yes|no",
+    // "alert@DOC show|offer|refuse" (an alert, confirm, prompt or the
+    // leave-page question while document DOC is shown; offer: shown with
+    // the offer to stop), "print@DOC show|offer|refuse" (window.print()).
     void run(const QStringList& steps)
     {
         TPagePolicy policy;
@@ -41,7 +50,11 @@ class TestPagePolicy : public QObject
             } else if (name == QLatin1String("press")) {
                 policy.UserInput(TUserInput::Press, at(verb));
             } else if (name == QLatin1String("ask")) {
-                serial = policy.ChoiceAsked(at(verb));
+                serial = policy.ChoiceAsked(at(verb), TUserLinkChoice::TBy::Enter);
+            } else if (name == QLatin1String("press-ask")) {
+                serial = policy.ChoiceAsked(at(verb), TUserLinkChoice::TBy::Press);
+            } else if (verb == QLatin1String("landed")) {
+                policy.PressLanded(serial, words.value(1) == QLatin1String("yes"));
             } else if (verb == QLatin1String("answer") || verb == QLatin1String("answer-earlier")) {
                 const QString link = words.value(1) == QLatin1String("-") ? QString() : words[1];
                 policy.ChoiceAnswered(verb == QLatin1String("answer") ? serial : serial - 1, link);
@@ -49,6 +62,24 @@ class TestPagePolicy : public QObject
                 policy.ChoiceGivenUp(serial);
             } else if (verb == QLatin1String("retire")) {
                 policy.Retire();
+            } else if (verb == QLatin1String("end")) {
+                policy.ProgramEnds();
+            } else if (verb == QLatin1String("stop")) {
+                policy.StopDialogs();
+            } else if (verb == QLatin1String("given-up")) {
+                policy.UserNavigationGivenUp();
+            } else if (name == QLatin1String("leave")) {
+                policy.UserNavigationGoesAhead(verb.section(u'@', 1));
+            } else if (name == QLatin1String("alert") || name == QLatin1String("print")) {
+                const QString document = verb.section(u'@', 1);
+                const TDialogPermit permit = name == QLatin1String("alert")
+                                                 ? policy.Dialog(document)
+                                                 : policy.Print(document);
+                const QString got = permit == TDialogPermit::Show ? QStringLiteral("show")
+                                    : permit == TDialogPermit::ShowWithStop
+                                        ? QStringLiteral("offer")
+                                        : QStringLiteral("refuse");
+                QVERIFY2(got == words.value(1), qPrintable(step + " gave " + got));
             } else if (verb == QLatin1String("typed") || verb == QLatin1String("link") ||
                        verb == QLatin1String("other")) {
                 const TNavigationKind kind = verb == QLatin1String("typed") ? TNavigationKind::Typed
@@ -105,6 +136,11 @@ private slots:
         QTest::newRow("another link does not use the choice up")
             << QStringList{"ask@0", "answer " + t, "link main telnet:evil.example@5 page",
                            "link main " + t + "@6 user"};
+        QTest::newRow("a press chooses once it has landed in the top-level document")
+            << QStringList{"press-ask@0", "answer " + t, "link main " + t + "@2 page", "landed yes",
+                           "link main " + t + "@5 user"};
+        QTest::newRow("a press that landed in a frame chooses nothing")
+            << QStringList{"press-ask@0", "answer " + t, "landed no", "link main " + t + "@5 page"};
         QTest::newRow("a page that waits for the choice to go stale")
             << QStringList{"ask@0", "answer " + t, "link main " + t + "@1001 page"};
         QTest::newRow("the release starts the time again")
@@ -129,6 +165,46 @@ private slots:
             << QStringList{"navigate yes", "window yes", "dialog yes"};
     }
     void navigations()
+    {
+        QFETCH(QStringList, steps);
+        run(steps);
+    }
+
+    void dialogs_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("the first is shown, the next offer the stop")
+            << QStringList{"alert@a show", "alert@a offer", "alert@a offer"};
+        QTest::newRow("stopped until the user's navigation replaces the document") << QStringList{
+            "alert@a show", "alert@a offer",  "stop",         "alert@a refuse", "print@a refuse",
+            "leave@a",      "alert@a refuse", "alert@b show", "alert@b offer"};
+        QTest::newRow("the page's own navigations leave it stopped")
+            << QStringList{"alert@a show",   "alert@a offer",  "stop",
+                           "alert@b refuse", "alert@c refuse", "print@c refuse"};
+        QTest::newRow("the user leaves a document the page went to itself")
+            << QStringList{"alert@a show", "alert@a offer",  "stop",        "alert@b refuse",
+                           "leave@b",      "alert@b refuse", "alert@c show"};
+        QTest::newRow("several navigations of the user before one replaces the document")
+            << QStringList{"alert@a show", "alert@a offer",  "stop",        "leave@a",
+                           "leave@a",      "alert@a refuse", "alert@b show"};
+        QTest::newRow("a navigation of the user's given up leaves it stopped")
+            << QStringList{"alert@a show", "alert@a offer",  "stop",          "leave@a",
+                           "given-up",     "alert@b refuse", "alert@c refuse"};
+        QTest::newRow("the user's navigation begins the count again") << QStringList{
+            "alert@a show", "alert@a offer", "leave@a", "alert@b show", "alert@b offer"};
+        QTest::newRow("a navigation of the user leaves the next stop to the next document")
+            << QStringList{"alert@a show",  "alert@a offer", "leave@a",        "alert@b show",
+                           "alert@b offer", "stop",          "alert@b refuse", "alert@c refuse"};
+        QTest::newRow("prints are counted apart")
+            << QStringList{"print@a show", "alert@a show", "print@a offer", "alert@a offer"};
+        QTest::newRow("a stop in the question before a print stops the dialogs") << QStringList{
+            "print@a show", "print@a offer", "stop", "alert@a refuse", "print@a refuse"};
+        QTest::newRow("none from a page whose control went")
+            << QStringList{"retire", "alert@a refuse", "print@a refuse"};
+        QTest::newRow("none at the program's end")
+            << QStringList{"alert@a show", "end", "alert@a refuse", "print@a refuse"};
+    }
+    void dialogs()
     {
         QFETCH(QStringList, steps);
         run(steps);

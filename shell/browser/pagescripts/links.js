@@ -28,3 +28,11 @@ function linkOf(n) {
     }
     return '';
 }
+
+// Whether an element shows a document of its own: a frame, an object or an
+// embed, whatever it holds now (its content may change at any time).
+function showsDocument(n) {
+    return n instanceof HTMLIFrameElement || n instanceof HTMLFrameElement ||
+        n instanceof HTMLObjectElement || n instanceof HTMLEmbedElement ||
+        'contentWindow' in n;
+}

@@ -11,10 +11,16 @@
 // would still stand. So every query first proves that the listeners are
 // still there, with an event whose name the page cannot know; when they
 // are gone, the notes count for nothing and are taken again from then on.
+//
+// The notes also tell whether the press that the program is about to hand
+// on lands in this document: a press on a frame goes to the frame's own
+// document, and this one never sees it. The press event is taken before
+// the page can cancel it (a cancelled pointerdown would leave no
+// mousedown), and the focus that leaves the noted element forgets it.
 function() {
     if (window.brevantInput)
         return;
-    var input = { tab: false, pressed: null, focused: null };
+    var input = { tab: false, pressed: null, focused: null, awaiting: false, landed: false };
     var probe = 'brevant-' + Array.prototype.join.call(
         crypto.getRandomValues(new Uint32Array(4)), '-');
     var answered = false;
@@ -29,6 +35,16 @@ function() {
             return;
         input.pressed = e.target;
         setTimeout(function() { input.pressed = null; }, 0);
+    }
+    function onPointerDown(e) {
+        if (!e.isTrusted || !input.awaiting)
+            return;
+        input.awaiting = false;
+        input.landed = true;
+    }
+    function onFocusOut(e) {
+        if (e.target === input.focused)
+            input.focused = null;
     }
     function onFocus(e) {
         var t = e.target;
@@ -47,7 +63,9 @@ function() {
         input.focused = null;
         addEventListener('keydown', onKey, true);
         addEventListener('mousedown', onPress, true);
+        addEventListener('pointerdown', onPointerDown, true);
         addEventListener('focusin', onFocus, true);
+        addEventListener('focusout', onFocusOut, true);
         addEventListener(probe, onProbe, true);
     }
     // Whether the notes still hold; when not, they are begun again.
@@ -58,6 +76,17 @@ function() {
             return true;
         listen();
         return false;
+    };
+    // The next press is the one handed on after this query; whether it
+    // lands here is told by pressLanded.
+    input.awaitPress = function() {
+        input.awaiting = true;
+        input.landed = false;
+    };
+    input.pressLanded = function() {
+        var landed = input.landed;
+        input.landed = false;
+        return landed;
     };
     input.linkOf = linkOf;
     listen();
