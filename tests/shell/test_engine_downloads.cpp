@@ -1,6 +1,7 @@
 #include "EngineTestMain.h"
 #include "LoopbackHttp.h"
 #include "ModalWindow.h"
+#include "UserDownloadFolder.h"
 #include "platform/MessageBox.h"
 #include "shell/browser/BrowserProfile.h"
 #include "shell/browser/Downloads.h"
@@ -162,21 +163,6 @@ class TestEngineDownloads : public QObject
                 [texts](const QString& text) { texts->append(text); });
         connect(browser, &QObject::destroyed, [texts] { delete texts; });
         return texts;
-    }
-
-    // The user's download folder (where an offer that no window waits for
-    // is fetched while the user is asked) is `folder`.
-    void useDownloadFolder(const QString& folder)
-    {
-        const QString config = dir_.filePath(QStringLiteral("config"));
-        QDir().mkpath(config);
-        QDir().mkpath(folder);
-        QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
-        if (!dirs.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(dirs.fileName()));
-        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
-        dirs.close();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     }
 
 private slots:
@@ -373,14 +359,7 @@ private slots:
     void theSaveDialogAsksBeforeReplacing()
     {
         const QString downloads = freshFolder();
-        const QString config = dir_.filePath(QStringLiteral("config"));
-        QVERIFY(QDir().mkpath(config));
-        {
-            QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
-            QVERIFY(dirs.open(QIODevice::WriteOnly));
-            dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(downloads) + "\"\n");
-        }
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        QVERIFY(UseUserDownloadFolder(dir_.path(), downloads));
         QCOMPARE(DownloadFolder(), downloads);
         const QString path = downloads + QStringLiteral("/big.bin");
         {
@@ -452,7 +431,7 @@ private slots:
     void aLateAnswerAfterThePageMoved()
     {
         QFETCH(bool, discard);
-        useDownloadFolder(freshFolder());
+        QVERIFY(UseUserDownloadFolder(dir_.path(), freshFolder()));
         static int serial = 0;
         const QByteArray path = "/moved/" + QByteArray::number(++serial) + ".bin";
         const QByteArray body = data(64 * 1024, 77 + serial);

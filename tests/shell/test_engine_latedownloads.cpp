@@ -7,6 +7,7 @@
 // after the window closed (130 by default; the README's longer runs take 600).
 #include "EngineTestMain.h"
 #include "LoopbackHttp.h"
+#include "UserDownloadFolder.h"
 #include "platform/Registry.h"
 #include "shell/browser/Downloads.h"
 #include "shell/browser/FrmBrowser.h"
@@ -90,21 +91,6 @@ class TestEngineLateDownloads : public QObject
             QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
     }
 
-    // The user's download folder (where an offer that no window waits for
-    // is fetched while the user is asked) is `folder`.
-    void useDownloadFolder(const QString& folder)
-    {
-        const QString config = dir_.filePath(QStringLiteral("config"));
-        QDir().mkpath(config);
-        QDir().mkpath(folder);
-        QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
-        if (!dirs.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(dirs.fileName()));
-        dirs.write("XDG_DOWNLOAD_DIR=\"" + QFile::encodeName(folder) + "\"\n");
-        dirs.close();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -115,7 +101,7 @@ private slots:
         QVERIFY(OpenSettingsKey(reg));
         reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
         reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
-        useDownloadFolder(dir_.filePath(QStringLiteral("downloads")));
+        QVERIFY(UseUserDownloadFolder(dir_.path(), dir_.filePath(QStringLiteral("downloads"))));
         main_ = std::make_unique<TF_Main>(services_);
         main_->show();
         QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
