@@ -453,9 +453,12 @@ enum class FileRead { Missing, Read, Unreadable };
 // there and cannot be read whole.
 FileRead readRegistryFile(const QString& fileName, QByteArray* bytes, QString* reason)
 {
-    QFile file(fileName);
-    if (!file.exists() && !QFileInfo(fileName).isSymLink())
+    // Missing too: a link to a file that is not there yet (the write makes
+    // it). QFile would count such a link as a file that is there.
+    const QFileInfo info(fileName);
+    if (!info.exists() && (!info.isSymLink() || !AtomicFile::Target(fileName).isEmpty()))
         return FileRead::Missing;
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = file.errorString();
         return FileRead::Unreadable;

@@ -121,7 +121,7 @@ bool TRichEditObject::DoVerb(int verb, QWidget* parent)
         const QString target = RxObjectFiles::Choose(parent, Location(), QString());
         if (target.isEmpty())
             return true; // the user cancelled
-        return AtomicFile::write(target, Data());
+        return AtomicFile::write(target, Content());
     }
     return false;
 }

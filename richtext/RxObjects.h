@@ -51,6 +51,8 @@ public:
 protected:
     // A file with the object's content, for the desktop to open.
     virtual QString FileName() = 0;
+    // What "Save as" writes: the content as a file of its own holds it.
+    virtual QByteArray Content() const { return Data(); }
     // Whether "Open" goes ahead: the user may be asked first.
     virtual bool MayOpen(QWidget* parent);
     // A file of the given name in the object's own temporary folder.
@@ -105,6 +107,7 @@ public:
 
 protected:
     QString FileName() override;
+    QByteArray Content() const override { return content_; }
     // Asks before a file that is not a document, picture, sound, video or
     // plain text is handed to the desktop.
     bool MayOpen(QWidget* parent) override;

@@ -1,3 +1,4 @@
+#include "platform/AtomicFile.h"
 #include "platform/Cp874.h"
 #include "richtext/RichEditStrings.h"
 #include "richtext/RxObjects.h"
@@ -5,6 +6,7 @@
 #include "richtext/RxRtf.h"
 #include "richtext/RxTextAttributes.h"
 
+#include "SavedFile.h"
 #include "VersionScope.h"
 
 #include <QBuffer>
@@ -643,6 +645,42 @@ private slots:
         none.SetAllowObjects(false);
         load(none, with);
         QCOMPARE(none.Lines()->Get(0), QStringLiteral("before"));
+    }
+
+    // A save to a file keeps what the user made of it: its mode, the link
+    // that leads to it; a new one has what the starting umask leaves.
+    void savesToFilesKeepTheFile_data() { SavedFile::AddRows(); }
+    void savesToFilesKeepTheFile()
+    {
+        QFETCH(int, shape);
+        QTemporaryDir dir;
+        for (const char* name : {"text.rtf", "text.txt"}) {
+            const SavedFile::Setup s =
+                SavedFile::Prepare(SavedFile::Shape(shape), dir.filePath(QLatin1String(name)));
+            TRxRichEdit edit;
+            edit.Lines()->Add(QString::fromLatin1(SavedFile::Marker));
+            edit.Lines()->SaveToFile(s.path);
+            SavedFile::Verify(s, AtomicFile::DefaultMode());
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    void savesToNewFilesUnderUmask077()
+    {
+        if (!SavedFile::InUmaskChild()) {
+            QVERIFY(SavedFile::RunUnderUmask(077, "savesToNewFilesUnderUmask077"));
+            return;
+        }
+        QTemporaryDir dir;
+        TRxRichEdit edit;
+        edit.Lines()->Add(QString::fromLatin1(SavedFile::Marker));
+        const QString plain = dir.filePath(QStringLiteral("new.rtf"));
+        edit.Lines()->SaveToFile(plain);
+        QCOMPARE(SavedFile::ModeOf(plain), mode_t(0600));
+        const SavedFile::Setup s =
+            SavedFile::Prepare(SavedFile::DanglingLink, dir.filePath(QStringLiteral("link.txt")));
+        edit.Lines()->SaveToFile(s.path);
+        SavedFile::Verify(s, 0600);
     }
 };
 

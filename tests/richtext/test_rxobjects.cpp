@@ -1,8 +1,11 @@
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "richtext/RichEditStrings.h"
 #include "richtext/RxObjects.h"
 #include "richtext/RxRichEd.h"
 #include "richtext/RxTextAttributes.h"
+
+#include "SavedFile.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -552,6 +555,46 @@ private slots:
                            QPoint(r.left() + 10, r.bottom() - 5));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(desktop.opened.size(), 1);
+    }
+
+    // "Save as" writes the object's content (a file's own bytes, not the
+    // form a stream keeps it in) and keeps what the user made of the file
+    // it replaces.
+    void saveAsKeepsTheFile_data() { SavedFile::AddRows(); }
+    void saveAsKeepsTheFile()
+    {
+        QFETCH(int, shape);
+        QTemporaryDir dir;
+        const SavedFile::Setup s =
+            SavedFile::Prepare(SavedFile::Shape(shape), dir.filePath(QStringLiteral("saved.txt")));
+        const RxObjectFiles::Chooser previous = RxObjectFiles::SetSaveChooser(
+            [&](QWidget*, const QString&, const QString&) { return s.path; });
+        TRxRichEdit edit;
+        edit.InsertObject(
+            std::make_unique<TFileObject>(QStringLiteral("notes.txt"), SavedFile::Marker));
+        edit.SetSelection(0, 1, false);
+        edit.PopupVerbClick(1);
+        RxObjectFiles::SetSaveChooser(previous);
+        QCOMPARE(SavedFile::ReadAll(s.target), SavedFile::Marker);
+        SavedFile::Verify(s, AtomicFile::DefaultMode());
+    }
+    void saveAsUnderUmask077()
+    {
+        if (!SavedFile::InUmaskChild()) {
+            QVERIFY(SavedFile::RunUnderUmask(077, "saveAsUnderUmask077"));
+            return;
+        }
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("saved.png"));
+        const RxObjectFiles::Chooser previous = RxObjectFiles::SetSaveChooser(
+            [&](QWidget*, const QString&, const QString&) { return target; });
+        TRxRichEdit edit;
+        edit.InsertObject(std::make_unique<TImageObject>(picture(3, 3)));
+        edit.SetSelection(0, 1, false);
+        edit.PopupVerbClick(1);
+        RxObjectFiles::SetSaveChooser(previous);
+        QCOMPARE(QImage(target).size(), QSize(3, 3));
+        QCOMPARE(SavedFile::ModeOf(target), mode_t(0600));
     }
 };
 
