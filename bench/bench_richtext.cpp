@@ -25,6 +25,19 @@
 // text is laid out afterwards, and the time until the last paragraph is laid
 // out; processor time of the GUI thread.
 //
+// A fifth row loads one paragraph into the same shown wrapped control:
+// words of rich text (64 Ki, 256 Ki and 1 Mi characters, and the most a
+// paragraph may hold), one-letter runs of alternating bold and plain
+// (40 000 and the most a paragraph may hold) and plain text on one line
+// (256 Ki characters). Reports as the third row does, and whether the load
+// was refused.
+//
+// A sixth row writes documents as RTF: 390 000 runs in 20 000 fonts, and
+// 100 000 runs in as many colours. A seventh reads 64 MiB of font table
+// entries, of colour table entries and of empty objects. Both report the
+// time, the seventh also the peak memory above what the process held
+// before and whether the reader refused the text.
+//
 // A fourth row hands a 16 MiB stream of "\par" on one line to a rich-text
 // load of the same control: the reader refuses it and the load tries it as
 // plain text. Reports the time, the peak memory above what the process held
@@ -341,6 +354,96 @@ void BM_ShownLoad(benchmark::State& state)
     state.counters["laid_out_ms"] = result.laidOutMs;
 }
 
+// One paragraph: `chars` characters of words (kind 0), `chars` one-letter
+// runs in alternating bold and plain (kind 1), or `chars` characters of
+// words as plain text on one line (kind 2).
+enum ParagraphKind { WordsRtf = 0, RunsRtf = 1, WordsPlain = 2 };
+
+QByteArray words(qsizetype chars)
+{
+    static const QByteArray pattern = "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    QByteArray text;
+    text.reserve(chars);
+    while (text.size() < chars)
+        text += pattern;
+    text.truncate(chars);
+    return text;
+}
+
+QByteArray oneParagraph(int kind, qsizetype chars)
+{
+    if (kind == WordsPlain)
+        return words(chars);
+    if (kind == WordsRtf)
+        return "{\\rtf1\\ansi " + words(chars) + '}';
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    rtf.reserve(rtf.size() + chars * 6 + 1);
+    for (qsizetype r = 0; r < chars; ++r)
+        rtf += r % 2 ? "\\b0 x" : "\\b x";
+    rtf += '}';
+    return rtf;
+}
+
+struct ParagraphLoad
+{
+    int kind = 0;
+    qsizetype chars = 0;
+    Load load;
+};
+std::map<std::pair<int, qsizetype>, ParagraphLoad> paragraphLoads;
+
+void BM_OneParagraph(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    qsizetype chars = state.range(1);
+    ParagraphLoad& row = paragraphLoads[{kind, chars}];
+    if (smoke())
+        chars = std::min<qsizetype>(chars, 4096);
+    const QByteArray bytes = oneParagraph(kind, chars);
+    row.kind = kind;
+    row.chars = chars;
+    Load& result = row.load;
+    for (auto _ : state) {
+        TRxRichEdit edit(QStringLiteral("R_Text"));
+        showWrapped(edit);
+        edit.SetStreamFormat(kind == WordsPlain ? sfPlainText : sfRichText);
+        QCoreApplication::processEvents();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+
+        QElapsedTimer wall;
+        wall.start();
+        const double t0 = threadMs();
+        result.refused = false;
+        try {
+            edit.Lines()->LoadFromStream(buffer);
+        } catch (const EOutOfResources&) {
+            result.refused = true;
+        }
+        QCoreApplication::processEvents();
+        const double t1 = threadMs();
+        result.wallMs = double(wall.nsecsElapsed()) / 1e6;
+        double longest = 0;
+        for (int turn = 0; !lastLaidOut(edit) && turn < 100000; ++turn) {
+            const double a = threadMs();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, threadMs() - a);
+        }
+        const double t2 = threadMs();
+        result.loadMs = t1 - t0;
+        result.longestMs = longest;
+        result.laidOutMs = t2 - t0;
+        result.lines = edit.document()->lastBlock().layout()->lineCount();
+        state.SetIterationTime(result.laidOutMs / 1e3);
+        if (!result.refused && edit.document()->blockCount() != 1)
+            state.SkipWithError("the paragraph was split");
+    }
+    state.counters["load_ms"] = result.loadMs;
+    state.counters["longest_turn_ms"] = result.longestMs;
+    state.counters["laid_out_ms"] = result.laidOutMs;
+}
+
 // The process's resident memory now and at its peak, in MiB.
 double statusMiB(const char* field)
 {
@@ -409,9 +512,136 @@ void BM_OneLineRetry(benchmark::State& state)
     state.counters["peak_MiB"] = retry.peakMiB;
 }
 
+// --- the RTF writer and the reader's tables ---
+
+struct TableRow
+{
+    const char* what = "";
+    qsizetype entries = 0;
+    double ms = 0;
+    double peakMiB = 0;
+    int refused = -1; // -1: a write
+};
+std::map<std::pair<int, int>, TableRow> tableRows;
+
+void BM_RtfWrite(benchmark::State& state)
+{
+    const bool colours = state.range(0) != 0;
+    const qsizetype runs = smoke() ? 20000 : colours ? 100000 : 390000;
+    const qsizetype distinct = smoke() ? 2000 : colours ? 100000 : 20000;
+    RxRtf::Document doc;
+    RxRtf::Paragraph para;
+    for (qsizetype i = 0; i < runs; ++i) {
+        RxRtf::Run run;
+        run.text = QStringLiteral("x");
+        run.format.dwMask = RxFormat::CFM_ALL;
+        run.format.dwEffects = colours ? RxFormat::CFE_AUTOBACKCOLOR
+                                       : RxFormat::CFE_AUTOCOLOR | RxFormat::CFE_AUTOBACKCOLOR;
+        run.format.yHeight = 200;
+        run.format.szFaceName =
+            colours ? QStringLiteral("Tahoma") : QStringLiteral("Face %1").arg(i % distinct);
+        run.format.crTextColor = colours ? std::uint32_t(i % distinct) : 0;
+        para.runs.append(run);
+        if (para.runs.size() == 50) {
+            doc.paragraphs.append(para);
+            para.runs.clear();
+        }
+    }
+    doc.paragraphs.append(para);
+    TableRow& row = tableRows[{0, int(colours)}];
+    row.what = colours ? "runs in as many colours" : "runs in 20 000 fonts";
+    row.entries = runs;
+    for (auto _ : state) {
+        const double t0 = threadMs();
+        const QByteArray rtf = RxRtf::Write(doc);
+        row.ms = threadMs() - t0;
+        benchmark::DoNotOptimize(rtf.size());
+        state.SetIterationTime(row.ms / 1e3);
+    }
+    state.counters["ms"] = row.ms;
+}
+
+void BM_RtfTables(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const qsizetype bytes = smoke() ? qsizetype(1) << 20 : qsizetype(64) << 20;
+    QByteArray rtf = "{\\rtf1";
+    rtf.reserve(bytes + 64);
+    qsizetype entries = 0;
+    if (kind == 0) {
+        rtf += "{\\fonttbl";
+        while (rtf.size() < bytes - 16)
+            rtf += "\\f" + QByteArray::number(entries++) + " F;";
+        rtf += "}";
+    } else if (kind == 1) {
+        rtf += "{\\colortbl";
+        while (rtf.size() < bytes - 16) {
+            rtf += "\\red" + QByteArray::number(entries++ % 256) + ";";
+        }
+        rtf += "}";
+    } else {
+        while (rtf.size() < bytes - 16) {
+            rtf += "{\\object}";
+            ++entries;
+        }
+    }
+    rtf += " x}";
+    static const char* const what[] = {"font table entries", "colour table entries",
+                                       "empty objects"};
+    TableRow& row = tableRows[{1, kind}];
+    row.what = what[kind];
+    row.entries = entries;
+    for (auto _ : state) {
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        }
+        const double base = statusMiB("VmRSS:");
+        const double t0 = threadMs();
+        {
+            RxRtf::Document doc;
+            row.refused = !RxRtf::Read(rtf, doc);
+            row.ms = threadMs() - t0;
+            row.peakMiB = statusMiB("VmHWM:") - base;
+        }
+        state.SetIterationTime(row.ms / 1e3);
+    }
+    state.counters["ms"] = row.ms;
+    state.counters["peak_MiB"] = row.peakMiB;
+}
+
 } // namespace
 
+BENCHMARK(BM_RtfWrite)
+    ->ArgName("colours")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+BENCHMARK(BM_RtfTables)
+    ->ArgName("kind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 BENCHMARK(BM_OneLineRetry)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+BENCHMARK(BM_OneParagraph)
+    ->ArgNames({"kind", "chars"})
+    ->Args({WordsRtf, 64 * 1024})
+    ->Args({WordsRtf, 256 * 1024})
+    ->Args({WordsRtf, 1024 * 1024})
+    ->Args({RunsRtf, 40000})
+    ->Args({WordsPlain, 256 * 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_ShownLoad)
     ->ArgNames({"paragraphs", "runs"})
@@ -486,6 +716,28 @@ int main(int argc, char** argv)
         std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
         std::printf("  until laid out to the end:    %10.1f ms\n", l.laidOutMs);
         std::printf("  load per 1000 paragraphs:     %10.2f ms\n", l.loadMs * 1000 / l.paragraphs);
+    }
+    static const char* const kinds[] = {"words of rich text", "one-letter runs of rich text",
+                                        "words of plain text"};
+    for (const auto& [key, row] : paragraphLoads) {
+        const Load& l = row.load;
+        std::printf("one paragraph of %lld %s, into a shown wrapped control%s:\n",
+                    static_cast<long long>(row.chars),
+                    row.kind == RunsRtf ? "runs (one letter each, rich text)" : kinds[row.kind],
+                    l.refused ? " (refused: more than a load may bring)" : "");
+        std::printf("  load and first paint:         %10.1f ms (wall %.1f ms)\n", l.loadMs,
+                    l.wallMs);
+        std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
+        std::printf("  until laid out to the end:    %10.1f ms (%d lines)\n", l.laidOutMs, l.lines);
+    }
+    for (const auto& [key, row] : tableRows) {
+        if (row.refused < 0)
+            std::printf("RTF written of %lld %s:  %10.1f ms\n", static_cast<long long>(row.entries),
+                        row.what, row.ms);
+        else
+            std::printf("RTF read of %lld %s: %10.1f ms, peak memory above before %8.1f MiB, %s\n",
+                        static_cast<long long>(row.entries), row.what, row.ms, row.peakMiB,
+                        row.refused ? "refused" : "taken");
     }
     if (retry.bytes > 0) {
         std::printf("%lld bytes of \\par on one line, rich-text load of a shown wrapped control:\n",

@@ -139,10 +139,8 @@ public:
                 closeGroup();
                 if (!tooLarge_.isEmpty())
                     return fail(error, tooLarge_);
-                if (stack_.isEmpty()) {
-                    finish();
+                if (stack_.isEmpty())
                     return true;
-                }
             } else if (c == '\\') {
                 if (!controlWord(error))
                     return false;
@@ -186,9 +184,15 @@ private:
         }
         if (inner.dest == Dest::Object && state_.dest != Dest::Object && object_ >= 0) {
             // The object takes its place in the text once its group ends.
+            // One without a class cannot be made again and goes at once
+            // (it is the last one: objects do not nest).
             const int index = object_;
             object_ = -1;
-            if (!doc_.objects[index].className.isEmpty() && state_.dest == Dest::Text) {
+            if (doc_.objects[index].className.isEmpty() || state_.dest != Dest::Text) {
+                doc_.objects.removeLast();
+            } else if (doc_.objects.size() > limits_.objects) {
+                tooLarge_ = QStringLiteral("too many objects");
+            } else {
                 Run run;
                 run.text = QString(QChar(0xFFFC));
                 run.format = charFormat();
@@ -537,8 +541,13 @@ private:
         if (!name.isEmpty() && name.back().isHighSurrogate())
             name.chop(1);
         font_.name = name.trimmed();
-        if (!fonts_.contains(fontNumber_))
-            fonts_.insert(fontNumber_, font_);
+        if (fonts_.contains(fontNumber_))
+            return;
+        if (fonts_.size() >= limits_.fonts) {
+            tooLarge_ = QStringLiteral("too many fonts");
+            return;
+        }
+        fonts_.insert(fontNumber_, font_);
     }
 
     void colorValue(int shift, int n)
@@ -582,6 +591,10 @@ private:
             return;
         case Dest::ColorTable:
             if (b == ';') {
+                if (colors_.size() >= limits_.colors) {
+                    tooLarge_ = QStringLiteral("too many colours");
+                    return;
+                }
                 colors_.append(colorPending_ ? color_ : Color{});
                 colorPending_ = false;
             }
@@ -724,16 +737,6 @@ private:
             return true;
         tooLarge_ = QStringLiteral("too many format runs");
         return false;
-    }
-
-    void finish()
-    {
-        // The last paragraph keeps the format its text was given in.
-        // Objects without a class cannot be made again.
-        for (Paragraph& p : doc_.paragraphs)
-            p.runs.removeIf([&](const Run& r) {
-                return r.object >= 0 && doc_.objects[r.object].className.isEmpty();
-            });
     }
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -23,13 +23,18 @@
 // MaxParagraphs paragraphs, MaxRuns runs or MaxObjectBytes of object data in all fails too: the
 // document would cost many times its size, and the control takes a paragraph or a run in a few
 // microseconds: this many come in within about two seconds, and a shown control then lays them
-// out from the event loop.
+// out from the event loop. So does a text whose font table, colour table or objects hold more
+// than MaxFonts, MaxColors or MaxObjects entries: documents hold tens of each, and every entry
+// costs memory many times the bytes that make it.
 namespace RxRtf {
 
 constexpr int MaxDepth = 200;
 constexpr qsizetype MaxParagraphs = 250000;
 constexpr qsizetype MaxRuns = 400000;
 constexpr qsizetype MaxObjectBytes = qsizetype(64) << 20;
+constexpr qsizetype MaxFonts = 8192;
+constexpr qsizetype MaxColors = 8192;
+constexpr qsizetype MaxObjects = 8192;
 
 struct Object
 {
@@ -71,6 +76,9 @@ struct Limits
     qsizetype paragraphs = MaxParagraphs;
     qsizetype runs = MaxRuns;
     qsizetype objectBytes = MaxObjectBytes;
+    qsizetype fonts = MaxFonts;
+    qsizetype colors = MaxColors;
+    qsizetype objects = MaxObjects;
 };
 
 // Reads `rtf` into `document`; false (with a reason in *error) when the

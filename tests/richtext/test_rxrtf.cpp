@@ -277,6 +277,27 @@ private slots:
             << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}{\\*\\objdata 010203}}"
                           "{\\object{\\*\\objclass A}{\\*\\objdata 0405}}}")
             << false;
+        // Limits of 2 fonts, 2 colours and 2 objects.
+        QTest::newRow("2 fonts") << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}}x}") << true;
+        QTest::newRow("3 fonts") << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f2 C;}}x}")
+                                 << false;
+        QTest::newRow("3 fonts without groups")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;\\f2 C;}x}") << false;
+        QTest::newRow("a font number again is no new font")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f0 C;}{\\f1 D;}}x}") << true;
+        QTest::newRow("2 colours") << QByteArray("{\\rtf1{\\colortbl;\\red1;}x}") << true;
+        QTest::newRow("3 colours") << QByteArray("{\\rtf1{\\colortbl;\\red1;\\blue2;}x}") << false;
+        QTest::newRow("2 objects")
+            << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}}{\\object{\\*\\objclass B}}}")
+            << true;
+        QTest::newRow("3 objects") << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}}"
+                                                 "{\\object{\\*\\objclass B}}"
+                                                 "{\\object{\\*\\objclass C}}}")
+                                   << false;
+        QTest::newRow("objects without a class are none")
+            << QByteArray("{\\rtf1 {\\object}{\\object}{\\object{\\*\\objdata 00}}"
+                          "{\\object{\\*\\objclass A}}{\\object}{\\object{\\*\\objclass B}}}")
+            << true;
     }
     void boundedDocuments()
     {
@@ -286,6 +307,9 @@ private slots:
         limits.paragraphs = 3;
         limits.runs = 4;
         limits.objectBytes = 4;
+        limits.fonts = 2;
+        limits.colors = 2;
+        limits.objects = 2;
         RxRtf::Document doc;
         doc.paragraphs.append(RxRtf::Paragraph{});
         QString error;
@@ -319,6 +343,35 @@ private slots:
         QTest::newRow("250 001 paragraphs") << paragraphs(250001) << false;
         QTest::newRow("400 000 runs") << runs(400000) << true;
         QTest::newRow("400 001 runs") << runs(400001) << false;
+        const auto fonts = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1{\\fonttbl";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += "{\\f" + QByteArray::number(i) + " F;}";
+            return rtf + "}x}";
+        };
+        const auto colors = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1{\\colortbl";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += "\\red" + QByteArray::number(i % 256) + ";";
+            return rtf + "}x}";
+        };
+        const auto objects = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1 ";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += "{\\object{\\*\\objclass A}}";
+            return rtf + "}";
+        };
+        QTest::newRow("8192 fonts") << fonts(RxRtf::MaxFonts) << true;
+        QTest::newRow("8193 fonts") << fonts(RxRtf::MaxFonts + 1) << false;
+        QTest::newRow("8192 colours") << colors(RxRtf::MaxColors) << true;
+        QTest::newRow("8193 colours") << colors(RxRtf::MaxColors + 1) << false;
+        QTest::newRow("8192 objects") << objects(RxRtf::MaxObjects) << true;
+        QTest::newRow("8193 objects") << objects(RxRtf::MaxObjects + 1) << false;
+        // 64 MiB of empty objects make none.
+        QByteArray empty = "{\\rtf1 ";
+        while (empty.size() < (qsizetype(64) << 20) - 16)
+            empty += "{\\object}";
+        QTest::newRow("64 MiB of empty objects") << empty + "}" << true;
     }
     void standingLimits()
     {
@@ -339,6 +392,7 @@ private slots:
         QVERIFY(RxRtf::Read(rtf, doc));
         // The object without a class cannot be made again and goes.
         QCOMPARE(doc.plainText(), QString("a") + QChar(0xFFFC) + "bc");
+        QCOMPARE(doc.objects.size(), 1);
         const RxRtf::Run& run = doc.paragraphs.first().runs[1];
         QCOMPARE(run.object, 0);
         QCOMPARE(doc.objects[0].className, QStringLiteral("Image"));
@@ -394,6 +448,33 @@ private slots:
             QCOMPARE(back.paragraphs[p].format, doc.paragraphs[p].format);
             QCOMPARE(back.paragraphs[p].runs, doc.paragraphs[p].runs);
         }
+    }
+
+    // Runs that come back to fonts and colours used before keep theirs:
+    // each table entry is written once and numbered where it was first used.
+    void fontsAndColoursUsedAgain()
+    {
+        RxRtf::Document doc;
+        RxRtf::Paragraph p;
+        p.format.dwMask = PFM_ALL;
+        p.format.wAlignment = PFA_LEFT;
+        for (int i = 0; i < 600; ++i) {
+            RxRtf::Run r;
+            r.text = QString::number(i);
+            r.format.dwMask = CFM_ALL & ~CFM_WEIGHT;
+            r.format.yHeight = 200;
+            r.format.szFaceName = QStringLiteral("Face %1").arg((i * 7) % 300);
+            r.format.bCharSet = std::uint8_t(i < 300 ? 0 : 222);
+            r.format.crTextColor = std::uint32_t((i * 13) % 250) << 8;
+            r.format.crBackColor = std::uint32_t(i % 5);
+            p.runs << r;
+        }
+        doc.paragraphs << p;
+        const QByteArray rtf = RxRtf::Write(doc);
+        QCOMPARE(rtf.count("\\fnil"), 600); // 300 faces, 2 character sets each
+        RxRtf::Document back;
+        QVERIFY(RxRtf::Read(rtf, back));
+        QCOMPARE(back.paragraphs.first().runs, doc.paragraphs.first().runs);
     }
 
     void objectsLeftOutOnRequest()
