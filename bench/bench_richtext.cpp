@@ -26,11 +26,19 @@
 // out; processor time of the GUI thread.
 //
 // A fifth row loads one paragraph into the same shown wrapped control:
-// words of rich text (64 Ki, 256 Ki and 1 Mi characters, and the most a
-// paragraph may hold), one-letter runs of alternating bold and plain
-// (40 000 and the most a paragraph may hold) and plain text on one line
-// (256 Ki characters). Reports as the third row does, and whether the load
-// was refused.
+// words of rich text (64 Ki, 256 Ki and 1 Mi characters; 256 Ki is the most
+// a paragraph may hold) and of plain text (256 Ki); one word of letters as
+// rich text (46 324, the longest a load may bring, and 256 Ki) and as plain
+// text (256 Ki); one-letter runs (8 000 and 40 000, and 32 768 with a space
+// after each, the most a paragraph may hold); and 4 Mi characters of words
+// (the most a load may bring) in paragraphs of 256 Ki. Reports as the third
+// row does, and whether the load was refused.
+//
+// An eighth row pastes rich text of empty paragraphs with one-letter runs
+// into the same shown control: 125 000 paragraphs and 200 000 runs (the
+// most a paste may bring), and 250 000 and 400 000 (the most a whole load
+// may bring). Qt lays pasted text out at once: reports the paste and the
+// time until the last paragraph is laid out, and whether it was refused.
 //
 // A sixth row writes documents as RTF: 390 000 runs in 20 000 fonts, and
 // 100 000 runs in as many colours. A seventh reads 64 MiB of font table
@@ -56,6 +64,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -354,10 +363,29 @@ void BM_ShownLoad(benchmark::State& state)
     state.counters["laid_out_ms"] = result.laidOutMs;
 }
 
-// One paragraph: `chars` characters of words (kind 0), `chars` one-letter
-// runs in alternating bold and plain (kind 1), or `chars` characters of
-// words as plain text on one line (kind 2).
-enum ParagraphKind { WordsRtf = 0, RunsRtf = 1, WordsPlain = 2 };
+// One paragraph of `chars` characters of words (as rich text or as plain
+// text), or of one word of `chars` letters, or of `chars` one-letter runs
+// in alternating bold and plain (without spaces or with a space after each);
+// or `chars` characters of words in paragraphs of the most a paragraph may
+// hold.
+enum ParagraphKind {
+    WordsRtf,
+    WordsPlain,
+    LettersRtf,
+    LettersPlain,
+    RunsRtf,
+    SpacedRunsRtf,
+    LongParagraphsRtf
+};
+const char* const paragraphKinds[] = {
+    "characters of words, rich text",
+    "characters of words, plain text",
+    "letters in one word, rich text",
+    "letters in one word, plain text",
+    "one-letter runs, rich text",
+    "one-letter runs with a space after each, rich text",
+    "characters of words in paragraphs of 256 Ki, rich text",
+};
 
 QByteArray words(qsizetype chars)
 {
@@ -372,14 +400,33 @@ QByteArray words(qsizetype chars)
 
 QByteArray oneParagraph(int kind, qsizetype chars)
 {
-    if (kind == WordsPlain)
+    switch (kind) {
+    case WordsPlain:
         return words(chars);
-    if (kind == WordsRtf)
+    case LettersPlain:
+        return QByteArray(chars, 'x');
+    case WordsRtf:
         return "{\\rtf1\\ansi " + words(chars) + '}';
+    case LettersRtf:
+        return "{\\rtf1\\ansi " + QByteArray(chars, 'x') + '}';
+    case LongParagraphsRtf: {
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        const QByteArray paragraph = words(RxRtf::MaxParagraphChars - 1);
+        for (qsizetype done = 0; done < chars; done += paragraph.size() + 1)
+            rtf += paragraph.left(chars - done) +
+                   (done + paragraph.size() + 1 < chars ? "\\par " : "");
+        return rtf + '}';
+    }
+    default:
+        break;
+    }
     QByteArray rtf = "{\\rtf1\\ansi ";
-    rtf.reserve(rtf.size() + chars * 6 + 1);
-    for (qsizetype r = 0; r < chars; ++r)
+    rtf.reserve(rtf.size() + chars * 7 + 1);
+    for (qsizetype r = 0; r < chars; ++r) {
         rtf += r % 2 ? "\\b0 x" : "\\b x";
+        if (kind == SpacedRunsRtf)
+            rtf += ' ';
+    }
     rtf += '}';
     return rtf;
 }
@@ -406,7 +453,7 @@ void BM_OneParagraph(benchmark::State& state)
     for (auto _ : state) {
         TRxRichEdit edit(QStringLiteral("R_Text"));
         showWrapped(edit);
-        edit.SetStreamFormat(kind == WordsPlain ? sfPlainText : sfRichText);
+        edit.SetStreamFormat(kind == WordsPlain || kind == LettersPlain ? sfPlainText : sfRichText);
         QCoreApplication::processEvents();
         QBuffer buffer;
         buffer.setData(bytes);
@@ -436,7 +483,7 @@ void BM_OneParagraph(benchmark::State& state)
         result.laidOutMs = t2 - t0;
         result.lines = edit.document()->lastBlock().layout()->lineCount();
         state.SetIterationTime(result.laidOutMs / 1e3);
-        if (!result.refused && edit.document()->blockCount() != 1)
+        if (!result.refused && kind != LongParagraphsRtf && edit.document()->blockCount() != 1)
             state.SkipWithError("the paragraph was split");
     }
     state.counters["load_ms"] = result.loadMs;
@@ -510,6 +557,56 @@ void BM_OneLineRetry(benchmark::State& state)
     }
     state.counters["ms"] = retry.ms;
     state.counters["peak_MiB"] = retry.peakMiB;
+}
+
+// --- pastes ---
+
+struct PasteRow
+{
+    qsizetype paragraphs = 0;
+    qsizetype runs = 0;
+    bool refused = false;
+    double pasteMs = 0;
+    double laidOutMs = 0;
+};
+std::map<std::pair<qsizetype, qsizetype>, PasteRow> pastes;
+
+struct PastingEdit : TRxRichEdit
+{
+    using TRxCustomRichEdit::insertFromMimeData;
+};
+
+void BM_Paste(benchmark::State& state)
+{
+    qsizetype paragraphs = state.range(0);
+    qsizetype runs = state.range(1);
+    PasteRow& row = pastes[{paragraphs, runs}];
+    if (smoke()) {
+        paragraphs = std::min<qsizetype>(paragraphs, 20000);
+        runs = std::min<qsizetype>(runs, 2 * paragraphs);
+    }
+    row.paragraphs = paragraphs;
+    row.runs = runs;
+    QMimeData data;
+    data.setData(QStringLiteral("text/rtf"), emptyParagraphs(paragraphs, runs));
+    for (auto _ : state) {
+        PastingEdit edit;
+        showWrapped(edit);
+        edit.SetText(QStringLiteral("before"));
+        QCoreApplication::processEvents();
+        edit.SetSelection(3, 3, false);
+        const double t0 = threadMs();
+        edit.insertFromMimeData(&data);
+        QCoreApplication::processEvents();
+        row.pasteMs = threadMs() - t0;
+        row.refused = edit.GetTextLength() == 6;
+        for (int turn = 0; !lastLaidOut(edit) && turn < 100000; ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        row.laidOutMs = threadMs() - t0;
+        state.SetIterationTime(row.laidOutMs / 1e3);
+    }
+    state.counters["paste_ms"] = row.pasteMs;
+    state.counters["laid_out_ms"] = row.laidOutMs;
 }
 
 // --- the RTF writer and the reader's tables ---
@@ -613,6 +710,14 @@ void BM_RtfTables(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_Paste)
+    ->ArgNames({"paragraphs", "runs"})
+    ->Args({125000, 200000})
+    ->Args({250000, 400000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 BENCHMARK(BM_RtfWrite)
     ->ArgName("colours")
     ->Arg(0)
@@ -637,8 +742,14 @@ BENCHMARK(BM_OneParagraph)
     ->Args({WordsRtf, 64 * 1024})
     ->Args({WordsRtf, 256 * 1024})
     ->Args({WordsRtf, 1024 * 1024})
-    ->Args({RunsRtf, 40000})
     ->Args({WordsPlain, 256 * 1024})
+    ->Args({LettersRtf, 46324})
+    ->Args({LettersRtf, 256 * 1024})
+    ->Args({LettersPlain, 256 * 1024})
+    ->Args({RunsRtf, 8000})
+    ->Args({RunsRtf, 40000})
+    ->Args({SpacedRunsRtf, 32768})
+    ->Args({LongParagraphsRtf, 4 * 1024 * 1024})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
@@ -717,18 +828,24 @@ int main(int argc, char** argv)
         std::printf("  until laid out to the end:    %10.1f ms\n", l.laidOutMs);
         std::printf("  load per 1000 paragraphs:     %10.2f ms\n", l.loadMs * 1000 / l.paragraphs);
     }
-    static const char* const kinds[] = {"words of rich text", "one-letter runs of rich text",
-                                        "words of plain text"};
     for (const auto& [key, row] : paragraphLoads) {
         const Load& l = row.load;
-        std::printf("one paragraph of %lld %s, into a shown wrapped control%s:\n",
-                    static_cast<long long>(row.chars),
-                    row.kind == RunsRtf ? "runs (one letter each, rich text)" : kinds[row.kind],
+        std::printf("%s %lld %s, into a shown wrapped control%s:\n",
+                    row.kind == LongParagraphsRtf ? "text of" : "one paragraph of",
+                    static_cast<long long>(row.chars), paragraphKinds[row.kind],
                     l.refused ? " (refused: more than a load may bring)" : "");
         std::printf("  load and first paint:         %10.1f ms (wall %.1f ms)\n", l.loadMs,
                     l.wallMs);
         std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
         std::printf("  until laid out to the end:    %10.1f ms (%d lines)\n", l.laidOutMs, l.lines);
+    }
+    for (const auto& [key, row] : pastes) {
+        std::printf("paste of %lld paragraphs, %lld runs, rich text into a shown wrapped "
+                    "control%s:\n",
+                    static_cast<long long>(row.paragraphs), static_cast<long long>(row.runs),
+                    row.refused ? " (refused: more than a paste may bring)" : "");
+        std::printf("  paste and first paint:        %10.1f ms\n", row.pasteMs);
+        std::printf("  until laid out to the end:    %10.1f ms\n", row.laidOutMs);
     }
     for (const auto& [key, row] : tableRows) {
         if (row.refused < 0)

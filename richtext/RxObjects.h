@@ -65,25 +65,40 @@ private:
     bool closed_ = false;
 };
 
-// A picture; its content is PNG.
+// A picture; its content is PNG. A picture made again from stored content
+// may be left undecoded, when the document it comes in with has no room
+// left for its pixels: it then keeps the stored bytes (which a save writes
+// again as they were) and is drawn as an icon with its size.
 class TImageObject : public TRichEditObject
 {
 public:
     explicit TImageObject(const QImage& image);
-    // From stored content; null when the bytes are not a picture.
-    static std::unique_ptr<TImageObject> FromData(const QByteArray& data);
+    // From stored content; null when the bytes are not a picture. With
+    // `budget`, the bytes of decoded pixels its document may still take:
+    // the picture is decoded only when it fits, and takes its part;
+    // otherwise it stays undecoded.
+    static std::unique_ptr<TImageObject> FromData(const QByteArray& data, qint64* budget = nullptr);
 
     QString ClassName() const override { return QStringLiteral("Image"); }
     QString TypeName() const override { return QStringLiteral("Picture"); }
-    QSizeF Size() const override { return image_.size(); }
+    QSizeF Size() const override;
     void Draw(QPainter& painter, const QRectF& rect) const override;
     QByteArray Data() const override;
+    bool IsDecoded() const { return !image_.isNull(); }
+    // The picture's size in pixels, decoded or not (invalid when its
+    // stored form does not say).
+    QSize PictureSize() const { return IsDecoded() ? image_.size() : storedSize_; }
 
 protected:
     QString FileName() override;
 
 private:
+    TImageObject(const QByteArray& stored, const QSize& size);
+    QString label() const;
+
     QImage image_;
+    QByteArray stored_;
+    QSize storedSize_;
 };
 
 // A file's content under its name.
@@ -118,9 +133,16 @@ private:
 };
 
 // Makes an object again from a stream's class name and content; null for
-// a class this program does not know.
+// a class this program does not know. `pictureBudget` (when given) is what
+// pictures may still decode to, in bytes; see TImageObject::FromData.
 std::unique_ptr<TRichEditObject> CreateRichEditObject(const QString& className,
-                                                      const QByteArray& data);
+                                                      const QByteArray& data,
+                                                      qint64* pictureBudget = nullptr);
+
+// The most the pictures of one document (a load, a paste) decode to: 256 MiB
+// of pixels, 64 Mi pixels of four bytes (two pictures of 8000 by 4000).
+// Pictures past it are kept undecoded, drawn as icons.
+constexpr qint64 MaxPictureBytes = qint64(256) << 20;
 
 // Where "Save as" writes: asks the user by default; tests install an answer.
 namespace RxObjectFiles {

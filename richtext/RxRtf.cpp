@@ -6,9 +6,11 @@
 
 #include <QHash>
 #include <QMap>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 using namespace RxFormat;
 
@@ -24,6 +26,86 @@ QString Document::plainText() const
             text += run.text;
     }
     return text;
+}
+
+Limits Limits::Unbounded()
+{
+    constexpr qsizetype all = std::numeric_limits<qsizetype>::max();
+    constexpr qint64 any = std::numeric_limits<qint64>::max();
+    return Limits{all, all, all, all, all, all, all, all, all, any, any};
+}
+
+Limits Limits::Insertion()
+{
+    Limits limits;
+    limits.paragraphs /= 2;
+    limits.runs /= 2;
+    limits.chars /= 2;
+    return limits;
+}
+
+QString LayoutCost::addParagraph(QStringView text, const QList<qsizetype>& runStarts,
+                                 int halfPoints)
+{
+    const qsizetype runs = std::max<qsizetype>(1, runStarts.size());
+    if (++paragraphs_ > limits_.paragraphs)
+        return QStringLiteral("too many paragraphs");
+    if (text.size() > limits_.paragraphChars)
+        return QStringLiteral("paragraph too long");
+    if (runs > limits_.paragraphRuns)
+        return QStringLiteral("too many format runs in one paragraph");
+    chars_ += text.size() + (paragraphs_ > 1 ? 1 : 0);
+    if (chars_ > limits_.chars)
+        return QStringLiteral("too much text");
+    height_ += halfPoints;
+    if (height_ > limits_.textHeight)
+        return QStringLiteral("text too tall");
+
+    // Every word (a stretch up to the next place to break a line) costs its
+    // length times its length and runs. A short paragraph is taken as one
+    // word: looking for its breaks would cost more than it can add.
+    const auto work = [](qint64 length, qint64 runsIn) {
+        return length * (length + WrapRunWeight * runsIn);
+    };
+    if (text.size() <= 64) {
+        wrapWork_ += work(text.size(), runs);
+    } else {
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data(), text.size());
+        qsizetype from = 0;
+        qsizetype run = 0; // the run that holds `from`
+        for (qsizetype to = breaks.toNextBoundary(); to > 0 && wrapWork_ <= limits_.wrapWork;
+             to = breaks.toNextBoundary()) {
+            if (to <= from)
+                continue;
+            while (run + 1 < runStarts.size() && runStarts[run + 1] <= from)
+                ++run;
+            qsizetype runsIn = 1;
+            while (run + runsIn < runStarts.size() && runStarts[run + runsIn] < to)
+                ++runsIn;
+            wrapWork_ += work(to - from, runsIn);
+            from = to;
+        }
+    }
+    if (wrapWork_ > limits_.wrapWork)
+        return QStringLiteral("words too long to lay out");
+    return {};
+}
+
+QString LayoutCost::addPlainText(QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n' &&
+            text[i] != QChar::ParagraphSeparator)
+            continue;
+        const QString why = addParagraph(text.sliced(start, i - start), {}, 0);
+        if (!why.isEmpty())
+            return why;
+        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return {};
 }
 
 namespace {
@@ -105,7 +187,7 @@ class Reader
 {
 public:
     Reader(QByteArrayView in, Document& doc, const Limits& limits)
-        : in_(in), doc_(doc), limits_(limits)
+        : in_(in), doc_(doc), limits_(limits), cost_(limits)
     {}
 
     bool run(QString* error)
@@ -139,8 +221,12 @@ public:
                 closeGroup();
                 if (!tooLarge_.isEmpty())
                     return fail(error, tooLarge_);
-                if (stack_.isEmpty())
+                if (stack_.isEmpty()) {
+                    endParagraph();
+                    if (!tooLarge_.isEmpty())
+                        return fail(error, tooLarge_);
                     return true;
+                }
             } else if (c == '\\') {
                 if (!controlWord(error))
                     return false;
@@ -719,9 +805,30 @@ private:
         }
     }
 
+    // The paragraph read last is whole: what laying it out costs.
+    void endParagraph()
+    {
+        const Paragraph& p = doc_.paragraphs.last();
+        QString text;
+        QList<qsizetype> runStarts;
+        int tallest = 0;
+        for (const Run& run : p.runs) {
+            runStarts.append(text.size());
+            text += run.text;
+            tallest = std::max(tallest, run.format.yHeight / 10);
+        }
+        const QString why =
+            cost_.addParagraph(text, runStarts, tallest ? tallest : state_.halfPoints);
+        if (!why.isEmpty())
+            tooLarge_ = why;
+    }
+
     void paragraphBreak()
     {
         doc_.paragraphs.last().format = state_.para;
+        endParagraph();
+        if (!tooLarge_.isEmpty())
+            return;
         if (doc_.paragraphs.size() >= limits_.paragraphs) {
             tooLarge_ = QStringLiteral("too many paragraphs");
             return;
@@ -755,6 +862,7 @@ private:
     QByteArrayView in_;
     Document& doc_;
     Limits limits_;
+    LayoutCost cost_;
     qsizetype pos_ = 0;
     State state_;
     QList<State> stack_;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -46,6 +47,42 @@ private:
     QStringList& log_;
     QString name_;
 };
+
+// A PNG file that holds its header alone: a picture of any size, which
+// cannot be decoded.
+QByteArray pngHeader(quint32 w, quint32 h)
+{
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFF;
+        for (char b : bytes) {
+            c ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](quint32 v) {
+        QByteArray out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[i] = char(v >> (24 - 8 * i));
+        return out;
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", QByteArray("\x78\x9c", 2)) + chunk("IEND", {});
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 QStringList actionTexts(const QMenu* menu)
 {
@@ -595,6 +632,105 @@ private slots:
         RxObjectFiles::SetSaveChooser(previous);
         QCOMPARE(QImage(target).size(), QSize(3, 3));
         QCOMPARE(SavedFile::ModeOf(target), mode_t(0600));
+    }
+
+    // Pictures made again from stored content decode within what is left of
+    // their document's budget (bytes of decoded pixels), which each takes
+    // its part of; past it they stay as stored, drawn as an icon, and give
+    // back the stored bytes.
+    void picturesDecodeWithinTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<qint64>("budget"); // -1: none
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<QSize>("size");
+        const QByteArray argb = pngOf(QImage(10, 10, QImage::Format_ARGB32)); // 400 bytes
+        QTest::newRow("no budget") << argb << qint64(-1) << true << qint64(-1) << QSize(10, 10);
+        QTest::newRow("room to spare")
+            << argb << qint64(1000) << true << qint64(600) << QSize(10, 10);
+        QTest::newRow("room for exactly it")
+            << argb << qint64(400) << true << qint64(0) << QSize(10, 10);
+        QTest::newRow("a byte short")
+            << argb << qint64(399) << false << qint64(399) << QSize(10, 10);
+        QTest::newRow("nothing left") << argb << qint64(0) << false << qint64(0) << QSize(10, 10);
+        // A header that claims 1.6 GB is never decoded.
+        QTest::newRow("too large to decode") << pngHeader(20000, 20000) << MaxPictureBytes << false
+                                             << MaxPictureBytes << QSize(20000, 20000);
+    }
+    void picturesDecodeWithinTheBudget()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(qint64, budget);
+        QFETCH(bool, decoded);
+        QFETCH(qint64, left);
+        QFETCH(QSize, size);
+        qint64 room = budget;
+        const std::unique_ptr<TImageObject> object =
+            TImageObject::FromData(data, budget < 0 ? nullptr : &room);
+        QVERIFY(object);
+        QCOMPARE(object->IsDecoded(), decoded);
+        QCOMPARE(object->PictureSize(), size);
+        if (budget >= 0)
+            QCOMPARE(room, left);
+        if (!decoded) {
+            // Kept as it came, and drawn as an icon of its own size.
+            QCOMPARE(object->Data(), data);
+            QVERIFY(object->Size().width() < 200 && object->Size().height() < 200);
+            QImage canvas(object->Size().toSize(), QImage::Format_ARGB32);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            object->Draw(painter, QRectF(QPointF(0, 0), object->Size()));
+            painter.end();
+            QVERIFY(canvas != QImage(canvas.size(), QImage::Format_ARGB32));
+        }
+        // Bytes that are no picture make none.
+        QVERIFY(!TImageObject::FromData("not a picture", budget < 0 ? nullptr : &room));
+    }
+
+    // The pictures of one load, or of one paste, decode to MaxPictureBytes
+    // (256 MiB) at most: of five pictures of 4096 by 4096 (64 MiB each) the
+    // fifth stays an icon, and a save writes its bytes as they came. A paste
+    // has a budget of its own.
+    void aDocumentsPicturesDecodeTo256MiB()
+    {
+        QByteArray rtf = "{\\rtf1 ";
+        const QByteArray png = pngOf(QImage(4096, 4096, QImage::Format_ARGB32));
+        for (int i = 0; i < 5; ++i)
+            rtf += "{\\object{\\*\\objclass Image}{\\*\\objdata " + png.toHex() + "}}";
+        rtf += "}";
+        const auto decodedOf = [](TRxRichEdit& edit) {
+            QList<bool> decoded;
+            for (int i = 0; i < edit.GetTextLength(); ++i) {
+                edit.SetSelection(i, i + 1, false);
+                const auto* object = dynamic_cast<const TImageObject*>(edit.SelectedObject());
+                decoded << (object && object->IsDecoded());
+            }
+            return decoded;
+        };
+        const QList<bool> fourOfFive{true, true, true, true, false};
+        {
+            TRxRichEdit edit;
+            edit.SetStreamFormat(sfRichText);
+            QBuffer buffer;
+            buffer.setData(rtf);
+            buffer.open(QIODevice::ReadOnly);
+            edit.Lines()->LoadFromStream(buffer);
+            QCOMPARE(decodedOf(edit), fourOfFive);
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            edit.Lines()->SaveToStream(out);
+            // Every picture is written, the icon's as it came.
+            QCOMPARE(out.data().count(png.toHex()), 5);
+        }
+        struct Pasting : TRxRichEdit
+        {
+            using TRxCustomRichEdit::insertFromMimeData;
+        } edit;
+        QMimeData data;
+        data.setData(QStringLiteral("text/rtf"), rtf);
+        edit.insertFromMimeData(&data);
+        QCOMPARE(decodedOf(edit), fourOfFive);
     }
 };
 

@@ -333,10 +333,14 @@ private slots:
                 rtf += "\\par x";
             return rtf + "}";
         };
+        // In paragraphs of 40 runs.
         const auto runs = [](int n) {
             QByteArray rtf = "{\\rtf1 ";
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 rtf += i % 2 ? "x" : "{\\b x}";
+                if (i % 40 == 39 && i + 1 < n)
+                    rtf += "\\par ";
+            }
             return rtf + "}";
         };
         QTest::newRow("250 000 paragraphs") << paragraphs(250000) << true;
@@ -361,6 +365,74 @@ private slots:
                 rtf += "{\\object{\\*\\objclass A}}";
             return rtf + "}";
         };
+        // What a shown control lays out within about two seconds.
+        const auto words = [](qsizetype n) {
+            static const QByteArray text = "lorem ipsum dolor sit amet consectetur adipiscing ";
+            QByteArray out;
+            while (out.size() < n)
+                out += text;
+            out.truncate(n);
+            return out;
+        };
+        const auto oneParagraph = [](const QByteArray& text) {
+            return "{\\rtf1\\ansi " + text + "}";
+        };
+        QTest::newRow("a paragraph of 256 Ki characters")
+            << oneParagraph(words(RxRtf::MaxParagraphChars)) << true;
+        QTest::newRow("a paragraph of 256 Ki characters and one more")
+            << oneParagraph(words(RxRtf::MaxParagraphChars + 1)) << false;
+        // Thai has no spaces between its words, yet lines break between them.
+        const QByteArray thaiWords = QByteArray("\\'ca\\'c7\\'d1\\'ca\\'b4\\'d5\\'a4\\'c3\\'d1\\'ba"
+                                                "\\'bb\\'c3\\'d0\\'e0\\'b7\\'c8\\'e4\\'b7\\'c2")
+                                         .repeated(RxRtf::MaxParagraphChars / 19);
+        QTest::newRow("a paragraph of Thai words without spaces")
+            << oneParagraph(thaiWords) << true;
+        const auto spacedRuns = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1 ";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += i % 2 ? "x " : "{\\b x }";
+            return rtf + "}";
+        };
+        QTest::newRow("32768 runs in a paragraph") << spacedRuns(RxRtf::MaxParagraphRuns) << true;
+        QTest::newRow("32769 runs in a paragraph")
+            << spacedRuns(RxRtf::MaxParagraphRuns + 1) << false;
+        // A word of n letters costs n (n + 32): 46 324 letters are the most.
+        QTest::newRow("a word of 46 324 letters") << oneParagraph(QByteArray(46324, 'x')) << true;
+        QTest::newRow("a word of 46 325 letters") << oneParagraph(QByteArray(46325, 'x')) << false;
+        QTest::newRow("two words of 40 000 letters")
+            << oneParagraph(QByteArray(40000, 'x') + "\\par " + QByteArray(40000, 'x')) << false;
+        // A run in a word counts as 32 letters more: 8 200 one-letter runs
+        // are too many.
+        QByteArray letterRuns;
+        for (int i = 0; i < 8200; ++i)
+            letterRuns += i % 2 ? "\\b0 x" : "\\b x";
+        QTest::newRow("a word of 8 200 one-letter runs") << oneParagraph(letterRuns) << false;
+        QTest::newRow("the same runs with a space after each")
+            << oneParagraph(QByteArray(letterRuns).replace("x", "x ")) << true;
+        // 4 Mi characters in all.
+        const auto chars = [&](qsizetype n) {
+            QByteArray rtf = "{\\rtf1 ";
+            const QByteArray line = words(199) + "\\par ";
+            qsizetype count = 0;
+            while (count + 200 < n) {
+                rtf += line;
+                count += 200;
+            }
+            return rtf + words(n - count) + "}";
+        };
+        QTest::newRow("4 Mi characters") << chars(RxRtf::MaxChars) << true;
+        QTest::newRow("4 Mi characters and one more") << chars(RxRtf::MaxChars + 1) << false;
+        // Paragraphs whose tallest characters add up to more than 250 000
+        // paragraphs of 12 points: of 13 points, or of 1638 points.
+        const auto tall = [](int halfPoints, int n) {
+            QByteArray rtf = "{\\rtf1\\fs" + QByteArray::number(halfPoints) + " x";
+            for (int i = 1; i < n; ++i)
+                rtf += "\\par x";
+            return rtf + "}";
+        };
+        QTest::newRow("250 000 paragraphs of 13 points") << tall(26, 250000) << false;
+        QTest::newRow("1831 paragraphs of 1638 points") << tall(3276, 1831) << true;
+        QTest::newRow("1832 paragraphs of 1638 points") << tall(3276, 1832) << false;
         QTest::newRow("8192 fonts") << fonts(RxRtf::MaxFonts) << true;
         QTest::newRow("8193 fonts") << fonts(RxRtf::MaxFonts + 1) << false;
         QTest::newRow("8192 colours") << colors(RxRtf::MaxColors) << true;
