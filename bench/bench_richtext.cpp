@@ -40,6 +40,11 @@
 // may bring). Qt lays pasted text out at once: reports the paste and the
 // time until the last paragraph is laid out, and whether it was refused.
 //
+// A ninth row loads rich text with six pictures of 8000 by 4000 pixels
+// (PNG, 1.5 MB of RTF) into the same shown control. Reports the time until
+// it is laid out, the peak memory above what the process held before, and
+// how many of the pictures were decoded.
+//
 // A sixth row writes documents as RTF: 390 000 runs in 20 000 fonts, and
 // 100 000 runs in as many colours. A seventh reads 64 MiB of font table
 // entries, of colour table entries and of empty objects. Both report the
@@ -56,6 +61,7 @@
 //                             1 MiB)
 
 #include "richtext/RichEditStrings.h"
+#include "richtext/RxObjects.h"
 #include "richtext/RxRichEd.h"
 #include "richtext/RxRtf.h"
 #include "richtext/RxTextAttributes.h"
@@ -609,6 +615,78 @@ void BM_Paste(benchmark::State& state)
     state.counters["laid_out_ms"] = row.laidOutMs;
 }
 
+// --- pictures ---
+
+struct PictureRow
+{
+    qsizetype bytes = 0;
+    double ms = 0;
+    double peakMiB = 0;
+    int decoded = 0;
+    int objects = 0;
+};
+PictureRow pictureRow;
+
+void BM_Pictures(benchmark::State& state)
+{
+    const int count = 6;
+    const QSize size = smoke() ? QSize(800, 400) : QSize(8000, 4000);
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), size.width(),
+                    qRgba(y % 256, 128, 64, 255));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    image = QImage();
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < count; ++i)
+        rtf += "{\\object{\\*\\objclass Image}{\\*\\objdata " + png.toHex() + "}}";
+    rtf += "}";
+    pictureRow.bytes = rtf.size();
+    for (auto _ : state) {
+        TRxRichEdit edit(QStringLiteral("R_Text"));
+        showWrapped(edit);
+        edit.SetStreamFormat(sfRichText);
+        QCoreApplication::processEvents();
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        }
+        const double base = statusMiB("VmRSS:");
+        QBuffer buffer;
+        buffer.setData(rtf);
+        buffer.open(QIODevice::ReadOnly);
+        const double t0 = threadMs();
+        edit.Lines()->LoadFromStream(buffer);
+        for (int turn = 0; !lastLaidOut(edit) && turn < 100000; ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        pictureRow.ms = threadMs() - t0;
+        pictureRow.peakMiB = statusMiB("VmHWM:") - base;
+        pictureRow.decoded = 0;
+        pictureRow.objects = 0;
+        for (int i = 0; i < edit.GetTextLength(); ++i) {
+            edit.SetSelection(i, i + 1, false);
+            if (const auto* object = dynamic_cast<const TImageObject*>(edit.SelectedObject())) {
+                ++pictureRow.objects;
+                // Qt's own picture holds all of it; an undecoded one draws
+                // as an icon.
+                if (object->Size() == QSizeF(size))
+                    ++pictureRow.decoded;
+            }
+        }
+        state.SetIterationTime(pictureRow.ms / 1e3);
+    }
+    state.counters["ms"] = pictureRow.ms;
+    state.counters["peak_MiB"] = pictureRow.peakMiB;
+    state.counters["decoded"] = pictureRow.decoded;
+}
+
 // --- the RTF writer and the reader's tables ---
 
 struct TableRow
@@ -709,6 +787,8 @@ void BM_RtfTables(benchmark::State& state)
 }
 
 } // namespace
+
+BENCHMARK(BM_Pictures)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 BENCHMARK(BM_Paste)
     ->ArgNames({"paragraphs", "runs"})
@@ -838,6 +918,14 @@ int main(int argc, char** argv)
                     l.wallMs);
         std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
         std::printf("  until laid out to the end:    %10.1f ms (%d lines)\n", l.laidOutMs, l.lines);
+    }
+    if (pictureRow.bytes > 0) {
+        std::printf("%lld bytes of rich text with six pictures, into a shown wrapped control:\n",
+                    static_cast<long long>(pictureRow.bytes));
+        std::printf("  until laid out:               %10.1f ms\n", pictureRow.ms);
+        std::printf("  peak memory above before:     %10.1f MiB\n", pictureRow.peakMiB);
+        std::printf("  pictures decoded:             %10d of %d\n", pictureRow.decoded,
+                    pictureRow.objects);
     }
     for (const auto& [key, row] : pastes) {
         std::printf("paste of %lld paragraphs, %lld runs, rich text into a shown wrapped "

@@ -177,7 +177,7 @@ TImageObject::TImageObject(const QByteArray& stored, const QSize& size)
     : stored_(stored), storedSize_(size)
 {}
 
-std::unique_ptr<TImageObject> TImageObject::FromData(const QByteArray& data, qint64* budget)
+std::unique_ptr<TImageObject> TImageObject::FromData(const QByteArray& data, TPictureBudget* budget)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -195,19 +195,20 @@ std::unique_ptr<TImageObject> TImageObject::FromData(const QByteArray& data, qin
                                  ? 32
                                  : QImage::toPixelFormat(format).bitsPerPixel();
             const qint64 bytes = qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
-            if (bytes > *budget)
+            if (bytes > budget->bytes || size.height() > budget->height)
                 return std::unique_ptr<TImageObject>(new TImageObject(data, size));
         }
         // The header may not say, or lie: the decoder stops at what is left.
-        reader.setAllocationLimit(int(std::min<qint64>(*budget >> 20, INT_MAX)) + 1);
+        reader.setAllocationLimit(int(std::min<qint64>(budget->bytes >> 20, INT_MAX)) + 1);
     }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return nullptr;
     if (budget) {
-        if (image.sizeInBytes() > *budget)
+        if (image.sizeInBytes() > budget->bytes || image.height() > budget->height)
             return std::unique_ptr<TImageObject>(new TImageObject(data, image.size()));
-        *budget -= image.sizeInBytes();
+        budget->bytes -= image.sizeInBytes();
+        budget->height -= image.height();
     }
     return std::make_unique<TImageObject>(image);
 }
@@ -319,7 +320,8 @@ bool TFileObject::MayOpen(QWidget* parent)
 }
 
 std::unique_ptr<TRichEditObject> CreateRichEditObject(const QString& className,
-                                                      const QByteArray& data, qint64* pictureBudget)
+                                                      const QByteArray& data,
+                                                      TPictureBudget* pictureBudget)
 {
     if (className == QLatin1String("Image"))
         return TImageObject::FromData(data, pictureBudget);

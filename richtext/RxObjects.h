@@ -65,6 +65,19 @@ private:
     bool closed_ = false;
 };
 
+// What the pictures of one document (a load, a paste) may still take when
+// decoded: bytes of pixels, and height in pixels (past some 8 million pixels
+// of height Qt's layout of a document no longer ends). 256 MiB are 64 Mi
+// pixels of four bytes, two pictures of 8000 by 4000; 2 million pixels are a
+// thousand screens.
+struct TPictureBudget
+{
+    static constexpr qint64 MaxBytes = qint64(256) << 20;
+    static constexpr qint64 MaxHeight = 2000000;
+    qint64 bytes = MaxBytes;
+    qint64 height = MaxHeight;
+};
+
 // A picture; its content is PNG. A picture made again from stored content
 // may be left undecoded, when the document it comes in with has no room
 // left for its pixels: it then keeps the stored bytes (which a save writes
@@ -74,10 +87,11 @@ class TImageObject : public TRichEditObject
 public:
     explicit TImageObject(const QImage& image);
     // From stored content; null when the bytes are not a picture. With
-    // `budget`, the bytes of decoded pixels its document may still take:
-    // the picture is decoded only when it fits, and takes its part;
-    // otherwise it stays undecoded.
-    static std::unique_ptr<TImageObject> FromData(const QByteArray& data, qint64* budget = nullptr);
+    // `budget`, what its document's pictures may still take: the picture is
+    // decoded only when it fits, and takes its part; otherwise it stays
+    // undecoded.
+    static std::unique_ptr<TImageObject> FromData(const QByteArray& data,
+                                                  TPictureBudget* budget = nullptr);
 
     QString ClassName() const override { return QStringLiteral("Image"); }
     QString TypeName() const override { return QStringLiteral("Picture"); }
@@ -134,15 +148,10 @@ private:
 
 // Makes an object again from a stream's class name and content; null for
 // a class this program does not know. `pictureBudget` (when given) is what
-// pictures may still decode to, in bytes; see TImageObject::FromData.
+// pictures may still take; see TImageObject::FromData.
 std::unique_ptr<TRichEditObject> CreateRichEditObject(const QString& className,
                                                       const QByteArray& data,
-                                                      qint64* pictureBudget = nullptr);
-
-// The most the pictures of one document (a load, a paste) decode to: 256 MiB
-// of pixels, 64 Mi pixels of four bytes (two pictures of 8000 by 4000).
-// Pictures past it are kept undecoded, drawn as icons.
-constexpr qint64 MaxPictureBytes = qint64(256) << 20;
+                                                      TPictureBudget* pictureBudget = nullptr);
 
 // Where "Save as" writes: asks the user by default; tests install an answer.
 namespace RxObjectFiles {

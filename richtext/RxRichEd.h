@@ -502,8 +502,8 @@ private:
     // and every paragraph keeps its own format.
     int insertModel(int start, int end, const RxRtf::Document& model, bool undoable, bool intoText);
     // Writes a document's paragraphs at the cursor, `room` characters at
-    // most; `intoText` as above. Its pictures decode to MaxPictureBytes at
-    // most, unless the text is the control's own.
+    // most; `intoText` as above. Its pictures decode within a picture
+    // budget, unless the text is the control's own.
     void writeModel(QTextCursor& c, const RxRtf::Document& model, bool intoText, int room);
     // Whether the paragraphs that putting text in place of [start, end)
     // makes at its two ends stay within what a paragraph may be: what the

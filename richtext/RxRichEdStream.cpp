@@ -232,7 +232,7 @@ void TRxCustomRichEdit::writeModel(QTextCursor& c, const RxRtf::Document& model,
     const RxFormat::TCharFormat* charMadeFrom = nullptr;
     QTextCharFormat charFormat;
     // What the document's pictures may still decode to.
-    qint64 pictureBudget = MaxPictureBytes;
+    TPictureBudget pictureBudget;
     for (qsizetype p = 0; p < model.paragraphs.size() && room >= 0; ++p) {
         const RxRtf::Paragraph& para = model.paragraphs[p];
         const bool ownFormat = !intoText || p < last;

@@ -635,44 +635,62 @@ private slots:
     }
 
     // Pictures made again from stored content decode within what is left of
-    // their document's budget (bytes of decoded pixels), which each takes
-    // its part of; past it they stay as stored, drawn as an icon, and give
-    // back the stored bytes.
+    // their document's budget (bytes of decoded pixels, and height), which
+    // each takes its part of; past it they stay as stored, drawn as an icon,
+    // and give back the stored bytes.
     void picturesDecodeWithinTheBudget_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<qint64>("budget"); // -1: none
+        QTest::addColumn<bool>("budgeted");
+        QTest::addColumn<qint64>("bytes"); // in the budget before, and after
+        QTest::addColumn<qint64>("height");
         QTest::addColumn<bool>("decoded");
-        QTest::addColumn<qint64>("left");
+        QTest::addColumn<qint64>("bytesLeft");
+        QTest::addColumn<qint64>("heightLeft");
         QTest::addColumn<QSize>("size");
         const QByteArray argb = pngOf(QImage(10, 10, QImage::Format_ARGB32)); // 400 bytes
-        QTest::newRow("no budget") << argb << qint64(-1) << true << qint64(-1) << QSize(10, 10);
+        const QSize ten(10, 10);
+        QTest::newRow("no budget") << argb << false << 0ll << 0ll << true << 0ll << 0ll << ten;
         QTest::newRow("room to spare")
-            << argb << qint64(1000) << true << qint64(600) << QSize(10, 10);
+            << argb << true << 1000ll << 50ll << true << 600ll << 40ll << ten;
         QTest::newRow("room for exactly it")
-            << argb << qint64(400) << true << qint64(0) << QSize(10, 10);
+            << argb << true << 400ll << 10ll << true << 0ll << 0ll << ten;
         QTest::newRow("a byte short")
-            << argb << qint64(399) << false << qint64(399) << QSize(10, 10);
-        QTest::newRow("nothing left") << argb << qint64(0) << false << qint64(0) << QSize(10, 10);
+            << argb << true << 399ll << 50ll << false << 399ll << 50ll << ten;
+        QTest::newRow("a line short")
+            << argb << true << 1000ll << 9ll << false << 1000ll << 9ll << ten;
+        QTest::newRow("nothing left") << argb << true << 0ll << 0ll << false << 0ll << 0ll << ten;
+        // A picture of one column: little memory, but tall.
+        const QByteArray column = pngOf(QImage(1, 30000, QImage::Format_ARGB32));
+        QTest::newRow("a tall picture")
+            << column << true << TPictureBudget::MaxBytes << 20000ll << false
+            << TPictureBudget::MaxBytes << 20000ll << QSize(1, 30000);
         // A header that claims 1.6 GB is never decoded.
-        QTest::newRow("too large to decode") << pngHeader(20000, 20000) << MaxPictureBytes << false
-                                             << MaxPictureBytes << QSize(20000, 20000);
+        QTest::newRow("too large to decode")
+            << pngHeader(20000, 20000) << true << TPictureBudget::MaxBytes
+            << TPictureBudget::MaxHeight << false << TPictureBudget::MaxBytes
+            << TPictureBudget::MaxHeight << QSize(20000, 20000);
     }
     void picturesDecodeWithinTheBudget()
     {
         QFETCH(QByteArray, data);
-        QFETCH(qint64, budget);
+        QFETCH(bool, budgeted);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, height);
         QFETCH(bool, decoded);
-        QFETCH(qint64, left);
+        QFETCH(qint64, bytesLeft);
+        QFETCH(qint64, heightLeft);
         QFETCH(QSize, size);
-        qint64 room = budget;
+        TPictureBudget budget{bytes, height};
         const std::unique_ptr<TImageObject> object =
-            TImageObject::FromData(data, budget < 0 ? nullptr : &room);
+            TImageObject::FromData(data, budgeted ? &budget : nullptr);
         QVERIFY(object);
         QCOMPARE(object->IsDecoded(), decoded);
         QCOMPARE(object->PictureSize(), size);
-        if (budget >= 0)
-            QCOMPARE(room, left);
+        if (budgeted) {
+            QCOMPARE(budget.bytes, bytesLeft);
+            QCOMPARE(budget.height, heightLeft);
+        }
         if (!decoded) {
             // Kept as it came, and drawn as an icon of its own size.
             QCOMPARE(object->Data(), data);
@@ -682,16 +700,17 @@ private slots:
             QPainter painter(&canvas);
             object->Draw(painter, QRectF(QPointF(0, 0), object->Size()));
             painter.end();
-            QVERIFY(canvas != QImage(canvas.size(), QImage::Format_ARGB32));
+            QImage blank(canvas.size(), QImage::Format_ARGB32);
+            blank.fill(Qt::white);
+            QVERIFY(canvas != blank);
         }
         // Bytes that are no picture make none.
-        QVERIFY(!TImageObject::FromData("not a picture", budget < 0 ? nullptr : &room));
+        QVERIFY(!TImageObject::FromData("not a picture", budgeted ? &budget : nullptr));
     }
 
-    // The pictures of one load, or of one paste, decode to MaxPictureBytes
-    // (256 MiB) at most: of five pictures of 4096 by 4096 (64 MiB each) the
-    // fifth stays an icon, and a save writes its bytes as they came. A paste
-    // has a budget of its own.
+    // The pictures of one load, or of one paste, decode to 256 MiB at most: of five pictures of
+    // 4096 by 4096 (64 MiB each) the fifth stays an icon, and a save writes its bytes as they came.
+    // A paste has a budget of its own.
     void aDocumentsPicturesDecodeTo256MiB()
     {
         QByteArray rtf = "{\\rtf1 ";
