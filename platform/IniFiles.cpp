@@ -637,9 +637,17 @@ int TRegIniFile::ReadInteger(const QString& Section, const QString& Ident, int D
     return result;
 }
 
+void TRegIniFile::checkSection(const QString& section) const
+{
+    if (!RegistryStore::isKeyPath(sectionPath(section).split(u'\\', Qt::SkipEmptyParts)))
+        throw EIniFileError("Registry key " + keyPath_.toStdString() + ": section \"" +
+                            section.toStdString() + "\" is no name the registry file can hold");
+}
+
 void TRegIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
 {
     checkWritable();
+    checkSection(Section);
     Change c;
     c.section = Section;
     c.ident = Ident;
@@ -650,6 +658,7 @@ void TRegIniFile::WriteString(const QString& Section, const QString& Ident, cons
 void TRegIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value)
 {
     checkWritable();
+    checkSection(Section);
     Change c;
     c.section = Section;
     c.ident = Ident;

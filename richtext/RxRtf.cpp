@@ -268,10 +268,11 @@ private:
             state_.para.wNumbering = inner.para.wNumbering;
             doc_.paragraphs.last().format = state_.para;
         }
-        if (inner.dest == Dest::Object && state_.dest != Dest::Object && object_ >= 0) {
-            // The object takes its place in the text once its group ends.
-            // One without a class cannot be made again and goes at once
-            // (it is the last one: objects do not nest).
+        if (object_ >= 0 && stack_.size() < objectDepth_) {
+            // The object takes its place in the text once the group that
+            // began it ends, whatever the group became. One without a class
+            // cannot be made again and goes at once (it is the last one:
+            // objects do not nest).
             const int index = object_;
             object_ = -1;
             if (doc_.objects[index].className.isEmpty() || state_.dest != Dest::Text) {
@@ -415,9 +416,10 @@ private:
             state_.para.wNumbering = PFN_BULLET;
             return;
         }
-        if (w == "object" && state_.dest == Dest::Text) {
+        if (w == "object" && state_.dest == Dest::Text && object_ < 0) {
             state_.dest = Dest::Object;
             object_ = int(doc_.objects.size());
+            objectDepth_ = stack_.size();
             doc_.objects.append(Object{});
             return;
         }
@@ -878,6 +880,8 @@ private:
     Color color_;
     bool colorPending_ = false;
     int object_ = -1;
+    // The depth of the group the object began in.
+    qsizetype objectDepth_ = 0;
     int hexHigh_ = -1;
     // What the document has taken so far, and why it cannot take more.
     qsizetype runs_ = 0;

@@ -294,6 +294,10 @@ private slots:
                                                  "{\\object{\\*\\objclass B}}"
                                                  "{\\object{\\*\\objclass C}}}")
                                    << false;
+        QTest::newRow("3 objects whose groups turn to another destination")
+            << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}\\object}{\\object{\\*\\objclass B}"
+                          "\\object}{\\object{\\*\\objclass C}\\object}}")
+            << false;
         QTest::newRow("objects without a class are none")
             << QByteArray("{\\rtf1 {\\object}{\\object}{\\object{\\*\\objdata 00}}"
                           "{\\object{\\*\\objclass A}}{\\object}{\\object{\\*\\objclass B}}}")
@@ -471,6 +475,15 @@ private slots:
         QCOMPARE(doc.objects[0].data, QByteArray::fromHex("0102ff"));
         QCOMPARE(doc.objects[0].width, 300);
         QCOMPARE(doc.objects[0].height, 150);
+
+        // An object's group that turns to another destination still ends
+        // the object: with its class it is in the text, without it is none.
+        QVERIFY(RxRtf::Read("{\\rtf1 a{\\object{\\*\\objclass B}\\object\\objdata 00}b"
+                            "{\\object\\object{\\*\\objclass C}}c}",
+                            doc));
+        QCOMPARE(doc.plainText(), QString("a") + QChar(0xFFFC) + "bc");
+        QCOMPARE(doc.objects.size(), 1);
+        QCOMPARE(doc.objects[0].className, QStringLiteral("B"));
     }
 
     void writesWhatItReads()
