@@ -43,8 +43,8 @@ void acknowledgements(const QByteArray& bytes)
     QList<quint32> got;
     qsizetype at = 0;
     for (qsizetype i = 0; at < bytes.size(); ++i) {
-        const qsizetype n =
-            qMin<qsizetype>(1 + (quint8(bytes[i % bytes.size()]) & 3), bytes.size() - at);
+        const qsizetype n = qMin<qsizetype>(1 + (quint8(bytes[i % bytes.size()]) & 3),
+                                            bytes.size() - at);
         got += pieces.Feed(QByteArrayView(bytes).sliced(at, n));
         at += n;
     }
