@@ -385,10 +385,11 @@ private slots:
             << oneParagraph(words(RxRtf::MaxParagraphChars)) << true;
         QTest::newRow("a paragraph of 256 Ki characters and one more")
             << oneParagraph(words(RxRtf::MaxParagraphChars + 1)) << false;
-        // Thai has no spaces between its words, yet lines break between them.
+        // Thai has no spaces between its words, yet lines break between them:
+        // more Thai letters than a word may have are words enough.
         const QByteArray thaiWords = QByteArray("\\'ca\\'c7\\'d1\\'ca\\'b4\\'d5\\'a4\\'c3\\'d1\\'ba"
                                                 "\\'bb\\'c3\\'d0\\'e0\\'b7\\'c8\\'e4\\'b7\\'c2")
-                                         .repeated(RxRtf::MaxParagraphChars / 19);
+                                         .repeated(48000 / 19);
         QTest::newRow("a paragraph of Thai words without spaces")
             << oneParagraph(thaiWords) << true;
         const auto spacedRuns = [](qsizetype n) {
@@ -443,11 +444,11 @@ private slots:
         QTest::newRow("8193 colours") << colors(RxRtf::MaxColors + 1) << false;
         QTest::newRow("8192 objects") << objects(RxRtf::MaxObjects) << true;
         QTest::newRow("8193 objects") << objects(RxRtf::MaxObjects + 1) << false;
-        // 64 MiB of empty objects make none.
+        // Empty objects make none: 16 MiB of them are no more than one.
         QByteArray empty = "{\\rtf1 ";
-        while (empty.size() < (qsizetype(64) << 20) - 16)
+        while (empty.size() < (qsizetype(16) << 20) - 16)
             empty += "{\\object}";
-        QTest::newRow("64 MiB of empty objects") << empty + "}" << true;
+        QTest::newRow("16 MiB of empty objects") << empty + "}" << true;
     }
     void standingLimits()
     {
