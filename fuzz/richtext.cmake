@@ -5,13 +5,12 @@ set(richtext ${repo}/richtext)
 brevant_add_fuzzer(fuzz_rtf ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_rtf.cpp
   ${richtext}/RxRtf.cpp ${richtext}/RxRtfWrite.cpp ${richtext}/RxUrlDetect.cpp
   ${richtext}/RxQtFormat.cpp ${richtext}/RxTextAttributes.cpp ${richtext}/RichEditStrings.cpp
-  ${richtext}/RxRichEd.cpp ${richtext}/RxRichEd.h ${richtext}/RxRichEdAppend.cpp
+  ${richtext}/RxRichEd.cpp ${richtext}/RxRichEdAppend.cpp
   ${richtext}/RxRichEdEvents.cpp ${richtext}/RxRichEdObjects.cpp ${richtext}/RxRichEdStream.cpp
-  ${richtext}/RxRichEdText.cpp ${richtext}/RxObjects.cpp ${richtext}/RxObjects.h
+  ${richtext}/RxRichEdText.cpp ${richtext}/RxObjects.cpp
   ${repo}/platform/Cp874.cpp ${repo}/platform/AtomicFile.cpp ${repo}/platform/MessageBox.cpp
-  ${repo}/platform/HiddenWindow.cpp ${repo}/platform/HiddenWindow.h
+  ${repo}/platform/HiddenWindow.cpp
   ${repo}/toolkit/Graphics.cpp ${repo}/toolkit/StandardIcons.cpp)
-set_target_properties(fuzz_rtf PROPERTIES AUTOMOC ON)
 target_link_libraries(fuzz_rtf PRIVATE Qt6::Widgets Qt6::PrintSupport)
 
 # The rich text control's link detector, on short and very long lines.
