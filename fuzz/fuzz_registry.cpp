@@ -11,7 +11,8 @@
 //   stood; and the file the writes leave parses to the same tree.
 //
 // The input's first bytes choose the writes and deletes; the rest is the
-// file.
+// file. With FUZZ_REGISTRY_DEBUG set, each step and the file before and
+// after them go to standard error, to read a finding by.
 #include "platform/Registry.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
