@@ -130,17 +130,23 @@ void allKeys(const RegistryStore::Key& key, RegRoot root, const QStringList& pat
 }
 
 // The folder of the registry file: in memory where the system has one, as
-// every write syncs the file.
-const QString& folder()
-{
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                 ? QStringLiteral("/dev/shm/fuzz_registry-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/fuzz_registry-XXXXXX"));
-    static const QString path = dir.path();
-    return path;
-}
+// every write syncs the file. One for the whole run (a new one for each
+// input would leave the registry's own tables of files growing), removed at
+// the end.
+QTemporaryDir* folder = nullptr;
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    folder = new QTemporaryDir(QDir(QStringLiteral("/dev/shm")).exists()
+                                   ? QStringLiteral("/dev/shm/fuzz_registry-XXXXXX")
+                                   : QDir::tempPath() + QStringLiteral("/fuzz_registry-XXXXXX"));
+    if (!folder->isValid())
+        std::abort();
+    std::atexit([] { delete folder; });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -182,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The writes, through the registry on the file.
-    const QString path = folder() + QStringLiteral("/registry.reg");
+    const QString path = folder->filePath(QStringLiteral("registry.reg"));
     {
         QFile f(path);
         check(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
