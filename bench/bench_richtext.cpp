@@ -25,6 +25,32 @@
 // text is laid out afterwards, and the time until the last paragraph is laid
 // out; processor time of the GUI thread.
 //
+// A fifth row loads one paragraph into the same shown wrapped control:
+// words of rich text (64 Ki, 256 Ki and 1 Mi characters; 256 Ki is the most
+// a paragraph may hold) and of plain text (256 Ki); one word of letters as
+// rich text (46 324, the longest a load may bring, and 256 Ki) and as plain
+// text (256 Ki); one-letter runs (8 000 and 40 000, and 32 768 with a space
+// after each, the most a paragraph may hold); and 4 Mi characters of words
+// (the most a load may bring) in paragraphs of 256 Ki. Reports as the third
+// row does, and whether the load was refused.
+//
+// An eighth row pastes rich text of empty paragraphs with one-letter runs
+// into the same shown control: 125 000 paragraphs and 200 000 runs (the
+// most a paste may bring), and 250 000 and 400 000 (the most a whole load
+// may bring). Qt lays pasted text out at once: reports the paste and the
+// time until the last paragraph is laid out, and whether it was refused.
+//
+// A ninth row loads rich text with six pictures of 8000 by 4000 pixels
+// (PNG, 1.5 MB of RTF) into the same shown control. Reports the time until
+// it is laid out, the peak memory above what the process held before, and
+// how many of the pictures were decoded.
+//
+// A sixth row writes documents as RTF: 390 000 runs in 20 000 fonts, and
+// 100 000 runs in as many colours. A seventh reads 64 MiB of font table
+// entries, of colour table entries and of empty objects. Both report the
+// time, the seventh also the peak memory above what the process held
+// before and whether the reader refused the text.
+//
 // A fourth row hands a 16 MiB stream of "\par" on one line to a rich-text
 // load of the same control: the reader refuses it and the load tries it as
 // plain text. Reports the time, the peak memory above what the process held
@@ -35,6 +61,7 @@
 //                             1 MiB)
 
 #include "richtext/RichEditStrings.h"
+#include "richtext/RxObjects.h"
 #include "richtext/RxRichEd.h"
 #include "richtext/RxRtf.h"
 #include "richtext/RxTextAttributes.h"
@@ -43,6 +70,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -341,6 +369,134 @@ void BM_ShownLoad(benchmark::State& state)
     state.counters["laid_out_ms"] = result.laidOutMs;
 }
 
+// One paragraph of `chars` characters of words (as rich text or as plain
+// text), or of one word of `chars` letters, or of `chars` one-letter runs
+// in alternating bold and plain (without spaces or with a space after each);
+// or `chars` characters of words in paragraphs of the most a paragraph may
+// hold.
+enum ParagraphKind {
+    WordsRtf,
+    WordsPlain,
+    LettersRtf,
+    LettersPlain,
+    RunsRtf,
+    SpacedRunsRtf,
+    LongParagraphsRtf
+};
+const char* const paragraphKinds[] = {
+    "characters of words, rich text",
+    "characters of words, plain text",
+    "letters in one word, rich text",
+    "letters in one word, plain text",
+    "one-letter runs, rich text",
+    "one-letter runs with a space after each, rich text",
+    "characters of words in paragraphs of 256 Ki, rich text",
+};
+
+QByteArray words(qsizetype chars)
+{
+    static const QByteArray pattern = "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    QByteArray text;
+    text.reserve(chars);
+    while (text.size() < chars)
+        text += pattern;
+    text.truncate(chars);
+    return text;
+}
+
+QByteArray oneParagraph(int kind, qsizetype chars)
+{
+    switch (kind) {
+    case WordsPlain:
+        return words(chars);
+    case LettersPlain:
+        return QByteArray(chars, 'x');
+    case WordsRtf:
+        return "{\\rtf1\\ansi " + words(chars) + '}';
+    case LettersRtf:
+        return "{\\rtf1\\ansi " + QByteArray(chars, 'x') + '}';
+    case LongParagraphsRtf: {
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        const QByteArray paragraph = words(RxRtf::MaxParagraphChars - 1);
+        for (qsizetype done = 0; done < chars; done += paragraph.size() + 1)
+            rtf += paragraph.left(chars - done) +
+                   (done + paragraph.size() + 1 < chars ? "\\par " : "");
+        return rtf + '}';
+    }
+    default:
+        break;
+    }
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    rtf.reserve(rtf.size() + chars * 7 + 1);
+    for (qsizetype r = 0; r < chars; ++r) {
+        rtf += r % 2 ? "\\b0 x" : "\\b x";
+        if (kind == SpacedRunsRtf)
+            rtf += ' ';
+    }
+    rtf += '}';
+    return rtf;
+}
+
+struct ParagraphLoad
+{
+    int kind = 0;
+    qsizetype chars = 0;
+    Load load;
+};
+std::map<std::pair<int, qsizetype>, ParagraphLoad> paragraphLoads;
+
+void BM_OneParagraph(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    qsizetype chars = state.range(1);
+    ParagraphLoad& row = paragraphLoads[{kind, chars}];
+    if (smoke())
+        chars = std::min<qsizetype>(chars, 4096);
+    const QByteArray bytes = oneParagraph(kind, chars);
+    row.kind = kind;
+    row.chars = chars;
+    Load& result = row.load;
+    for (auto _ : state) {
+        TRxRichEdit edit(QStringLiteral("R_Text"));
+        showWrapped(edit);
+        edit.SetStreamFormat(kind == WordsPlain || kind == LettersPlain ? sfPlainText : sfRichText);
+        QCoreApplication::processEvents();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+
+        QElapsedTimer wall;
+        wall.start();
+        const double t0 = threadMs();
+        result.refused = false;
+        try {
+            edit.Lines()->LoadFromStream(buffer);
+        } catch (const EOutOfResources&) {
+            result.refused = true;
+        }
+        QCoreApplication::processEvents();
+        const double t1 = threadMs();
+        result.wallMs = double(wall.nsecsElapsed()) / 1e6;
+        double longest = 0;
+        for (int turn = 0; !lastLaidOut(edit) && turn < 100000; ++turn) {
+            const double a = threadMs();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, threadMs() - a);
+        }
+        const double t2 = threadMs();
+        result.loadMs = t1 - t0;
+        result.longestMs = longest;
+        result.laidOutMs = t2 - t0;
+        result.lines = edit.document()->lastBlock().layout()->lineCount();
+        state.SetIterationTime(result.laidOutMs / 1e3);
+        if (!result.refused && kind != LongParagraphsRtf && edit.document()->blockCount() != 1)
+            state.SkipWithError("the paragraph was split");
+    }
+    state.counters["load_ms"] = result.loadMs;
+    state.counters["longest_turn_ms"] = result.longestMs;
+    state.counters["laid_out_ms"] = result.laidOutMs;
+}
+
 // The process's resident memory now and at its peak, in MiB.
 double statusMiB(const char* field)
 {
@@ -409,9 +565,274 @@ void BM_OneLineRetry(benchmark::State& state)
     state.counters["peak_MiB"] = retry.peakMiB;
 }
 
+// --- pastes ---
+
+struct PasteRow
+{
+    qsizetype paragraphs = 0;
+    qsizetype runs = 0;
+    bool refused = false;
+    double pasteMs = 0;
+    double laidOutMs = 0;
+};
+std::map<std::pair<qsizetype, qsizetype>, PasteRow> pastes;
+
+struct PastingEdit : TRxRichEdit
+{
+    using TRxCustomRichEdit::insertFromMimeData;
+};
+
+void BM_Paste(benchmark::State& state)
+{
+    qsizetype paragraphs = state.range(0);
+    qsizetype runs = state.range(1);
+    PasteRow& row = pastes[{paragraphs, runs}];
+    if (smoke()) {
+        paragraphs = std::min<qsizetype>(paragraphs, 20000);
+        runs = std::min<qsizetype>(runs, 2 * paragraphs);
+    }
+    row.paragraphs = paragraphs;
+    row.runs = runs;
+    QMimeData data;
+    data.setData(QStringLiteral("text/rtf"), emptyParagraphs(paragraphs, runs));
+    for (auto _ : state) {
+        PastingEdit edit;
+        showWrapped(edit);
+        edit.SetText(QStringLiteral("before"));
+        QCoreApplication::processEvents();
+        edit.SetSelection(3, 3, false);
+        const double t0 = threadMs();
+        edit.insertFromMimeData(&data);
+        QCoreApplication::processEvents();
+        row.pasteMs = threadMs() - t0;
+        row.refused = edit.GetTextLength() == 6;
+        for (int turn = 0; !lastLaidOut(edit) && turn < 100000; ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        row.laidOutMs = threadMs() - t0;
+        state.SetIterationTime(row.laidOutMs / 1e3);
+    }
+    state.counters["paste_ms"] = row.pasteMs;
+    state.counters["laid_out_ms"] = row.laidOutMs;
+}
+
+// --- pictures ---
+
+struct PictureRow
+{
+    qsizetype bytes = 0;
+    double ms = 0;
+    double peakMiB = 0;
+    int decoded = 0;
+    int objects = 0;
+};
+PictureRow pictureRow;
+
+void BM_Pictures(benchmark::State& state)
+{
+    const int count = 6;
+    const QSize size = smoke() ? QSize(800, 400) : QSize(8000, 4000);
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), size.width(),
+                    qRgba(y % 256, 128, 64, 255));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    image = QImage();
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < count; ++i)
+        rtf += "{\\object{\\*\\objclass Image}{\\*\\objdata " + png.toHex() + "}}";
+    rtf += "}";
+    pictureRow.bytes = rtf.size();
+    for (auto _ : state) {
+        TRxRichEdit edit(QStringLiteral("R_Text"));
+        showWrapped(edit);
+        edit.SetStreamFormat(sfRichText);
+        QCoreApplication::processEvents();
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        }
+        const double base = statusMiB("VmRSS:");
+        QBuffer buffer;
+        buffer.setData(rtf);
+        buffer.open(QIODevice::ReadOnly);
+        const double t0 = threadMs();
+        edit.Lines()->LoadFromStream(buffer);
+        for (int turn = 0; !lastLaidOut(edit) && turn < 100000; ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        pictureRow.ms = threadMs() - t0;
+        pictureRow.peakMiB = statusMiB("VmHWM:") - base;
+        pictureRow.decoded = 0;
+        pictureRow.objects = 0;
+        for (int i = 0; i < edit.GetTextLength(); ++i) {
+            edit.SetSelection(i, i + 1, false);
+            if (const auto* object = dynamic_cast<const TImageObject*>(edit.SelectedObject())) {
+                ++pictureRow.objects;
+                // Qt's own picture holds all of it; an undecoded one draws
+                // as an icon.
+                if (object->Size() == QSizeF(size))
+                    ++pictureRow.decoded;
+            }
+        }
+        state.SetIterationTime(pictureRow.ms / 1e3);
+    }
+    state.counters["ms"] = pictureRow.ms;
+    state.counters["peak_MiB"] = pictureRow.peakMiB;
+    state.counters["decoded"] = pictureRow.decoded;
+}
+
+// --- the RTF writer and the reader's tables ---
+
+struct TableRow
+{
+    const char* what = "";
+    qsizetype entries = 0;
+    double ms = 0;
+    double peakMiB = 0;
+    int refused = -1; // -1: a write
+};
+std::map<std::pair<int, int>, TableRow> tableRows;
+
+void BM_RtfWrite(benchmark::State& state)
+{
+    const bool colours = state.range(0) != 0;
+    const qsizetype runs = smoke() ? 20000 : colours ? 100000 : 390000;
+    const qsizetype distinct = smoke() ? 2000 : colours ? 100000 : 20000;
+    RxRtf::Document doc;
+    RxRtf::Paragraph para;
+    for (qsizetype i = 0; i < runs; ++i) {
+        RxRtf::Run run;
+        run.text = QStringLiteral("x");
+        run.format.dwMask = RxFormat::CFM_ALL;
+        run.format.dwEffects = colours ? RxFormat::CFE_AUTOBACKCOLOR
+                                       : RxFormat::CFE_AUTOCOLOR | RxFormat::CFE_AUTOBACKCOLOR;
+        run.format.yHeight = 200;
+        run.format.szFaceName =
+            colours ? QStringLiteral("Tahoma") : QStringLiteral("Face %1").arg(i % distinct);
+        run.format.crTextColor = colours ? std::uint32_t(i % distinct) : 0;
+        para.runs.append(run);
+        if (para.runs.size() == 50) {
+            doc.paragraphs.append(para);
+            para.runs.clear();
+        }
+    }
+    doc.paragraphs.append(para);
+    TableRow& row = tableRows[{0, int(colours)}];
+    row.what = colours ? "runs in as many colours" : "runs in 20 000 fonts";
+    row.entries = runs;
+    for (auto _ : state) {
+        const double t0 = threadMs();
+        const QByteArray rtf = RxRtf::Write(doc);
+        row.ms = threadMs() - t0;
+        benchmark::DoNotOptimize(rtf.size());
+        state.SetIterationTime(row.ms / 1e3);
+    }
+    state.counters["ms"] = row.ms;
+}
+
+void BM_RtfTables(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const qsizetype bytes = smoke() ? qsizetype(1) << 20 : qsizetype(64) << 20;
+    QByteArray rtf = "{\\rtf1";
+    rtf.reserve(bytes + 64);
+    qsizetype entries = 0;
+    if (kind == 0) {
+        rtf += "{\\fonttbl";
+        while (rtf.size() < bytes - 16)
+            rtf += "\\f" + QByteArray::number(entries++) + " F;";
+        rtf += "}";
+    } else if (kind == 1) {
+        rtf += "{\\colortbl";
+        while (rtf.size() < bytes - 16) {
+            rtf += "\\red" + QByteArray::number(entries++ % 256) + ";";
+        }
+        rtf += "}";
+    } else {
+        while (rtf.size() < bytes - 16) {
+            rtf += "{\\object}";
+            ++entries;
+        }
+    }
+    rtf += " x}";
+    static const char* const what[] = {"font table entries", "colour table entries",
+                                       "empty objects"};
+    TableRow& row = tableRows[{1, kind}];
+    row.what = what[kind];
+    row.entries = entries;
+    for (auto _ : state) {
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        }
+        const double base = statusMiB("VmRSS:");
+        const double t0 = threadMs();
+        {
+            RxRtf::Document doc;
+            row.refused = !RxRtf::Read(rtf, doc);
+            row.ms = threadMs() - t0;
+            row.peakMiB = statusMiB("VmHWM:") - base;
+        }
+        state.SetIterationTime(row.ms / 1e3);
+    }
+    state.counters["ms"] = row.ms;
+    state.counters["peak_MiB"] = row.peakMiB;
+}
+
 } // namespace
 
+BENCHMARK(BM_Pictures)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+BENCHMARK(BM_Paste)
+    ->ArgNames({"paragraphs", "runs"})
+    ->Args({125000, 200000})
+    ->Args({250000, 400000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+BENCHMARK(BM_RtfWrite)
+    ->ArgName("colours")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+BENCHMARK(BM_RtfTables)
+    ->ArgName("kind")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 BENCHMARK(BM_OneLineRetry)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+BENCHMARK(BM_OneParagraph)
+    ->ArgNames({"kind", "chars"})
+    ->Args({WordsRtf, 64 * 1024})
+    ->Args({WordsRtf, 256 * 1024})
+    ->Args({WordsRtf, 1024 * 1024})
+    ->Args({WordsPlain, 256 * 1024})
+    ->Args({LettersRtf, 46324})
+    ->Args({LettersRtf, 256 * 1024})
+    ->Args({LettersPlain, 256 * 1024})
+    ->Args({RunsRtf, 8000})
+    ->Args({RunsRtf, 40000})
+    ->Args({SpacedRunsRtf, 32768})
+    ->Args({LongParagraphsRtf, 4 * 1024 * 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_ShownLoad)
     ->ArgNames({"paragraphs", "runs"})
@@ -486,6 +907,42 @@ int main(int argc, char** argv)
         std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
         std::printf("  until laid out to the end:    %10.1f ms\n", l.laidOutMs);
         std::printf("  load per 1000 paragraphs:     %10.2f ms\n", l.loadMs * 1000 / l.paragraphs);
+    }
+    for (const auto& [key, row] : paragraphLoads) {
+        const Load& l = row.load;
+        std::printf("%s %lld %s, into a shown wrapped control%s:\n",
+                    row.kind == LongParagraphsRtf ? "text of" : "one paragraph of",
+                    static_cast<long long>(row.chars), paragraphKinds[row.kind],
+                    l.refused ? " (refused: more than a load may bring)" : "");
+        std::printf("  load and first paint:         %10.1f ms (wall %.1f ms)\n", l.loadMs,
+                    l.wallMs);
+        std::printf("  longest turn of the loop:     %10.1f ms\n", l.longestMs);
+        std::printf("  until laid out to the end:    %10.1f ms (%d lines)\n", l.laidOutMs, l.lines);
+    }
+    if (pictureRow.bytes > 0) {
+        std::printf("%lld bytes of rich text with six pictures, into a shown wrapped control:\n",
+                    static_cast<long long>(pictureRow.bytes));
+        std::printf("  until laid out:               %10.1f ms\n", pictureRow.ms);
+        std::printf("  peak memory above before:     %10.1f MiB\n", pictureRow.peakMiB);
+        std::printf("  pictures decoded:             %10d of %d\n", pictureRow.decoded,
+                    pictureRow.objects);
+    }
+    for (const auto& [key, row] : pastes) {
+        std::printf("paste of %lld paragraphs, %lld runs, rich text into a shown wrapped "
+                    "control%s:\n",
+                    static_cast<long long>(row.paragraphs), static_cast<long long>(row.runs),
+                    row.refused ? " (refused: more than a paste may bring)" : "");
+        std::printf("  paste and first paint:        %10.1f ms\n", row.pasteMs);
+        std::printf("  until laid out to the end:    %10.1f ms\n", row.laidOutMs);
+    }
+    for (const auto& [key, row] : tableRows) {
+        if (row.refused < 0)
+            std::printf("RTF written of %lld %s:  %10.1f ms\n", static_cast<long long>(row.entries),
+                        row.what, row.ms);
+        else
+            std::printf("RTF read of %lld %s: %10.1f ms, peak memory above before %8.1f MiB, %s\n",
+                        static_cast<long long>(row.entries), row.what, row.ms, row.peakMiB,
+                        row.refused ? "refused" : "taken");
     }
     if (retry.bytes > 0) {
         std::printf("%lld bytes of \\par on one line, rich-text load of a shown wrapped control:\n",

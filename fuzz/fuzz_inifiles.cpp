@@ -14,17 +14,21 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QMap>
+#include <QSet>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-void check(bool ok)
+// Aborts, naming the line of the check that failed.
+[[noreturn]] void failed(int line)
 {
-    if (!ok)
-        std::abort();
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
+#define check(ok) ((ok) ? void() : failed(__LINE__))
 
 QString text(const std::string& bytes)
 {
@@ -84,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IniDocument doc = IniDocument::parse(file);
     check(doc.serialize() == file);
 
+    // Every value of the file as it reads before any change.
+    QMap<Key, std::pair<QString, QString>> before; // the names as listed, and the value
+    QMap<Key, QString> beforeValues;
     const QStringList sections = doc.sections();
     for (const QString& section : sections) {
         check(doc.hasSection(section));
@@ -92,8 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(doc.value(section, ident, &value));
             check(!value.contains(u'\r') && !value.contains(u'\n'));
             check(value == value.trimmed());
+            const Key key = keyOf(section, ident);
+            if (!beforeValues.contains(key)) {
+                before.insert(key, {section, ident});
+                beforeValues.insert(key, value);
+            }
         }
     }
+    // What the steps wrote or erased.
+    QSet<Key> touched;
+    QSet<QString> erasedSections;
 
     // The values written, as they must read.
     QMap<Key, QString> expected;
@@ -103,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             section = sections[s.sectionPick % sections.size()];
         const qsizetype linesBefore = lineCount(doc.serialize());
         if (s.erase) {
+            erasedSections.insert(section.trimmed().toCaseFolded());
             doc.eraseSection(section);
             check(!doc.hasSection(section));
             check(lineCount(doc.serialize()) <= linesBefore);
@@ -131,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const qsizetype added = lineCount(doc.serialize()) - linesBefore;
         check(existed ? added == 0 : sectionExisted ? added == 1 : added == 2 || added == 3);
         expected[keyOf(section, ident)] = s.value.trimmed();
+        touched.insert(keyOf(section, ident));
         QString value;
         check(doc.value(section, ident, &value) && value == s.value.trimmed());
         check(doc.hasSection(section));
@@ -143,10 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(again.serialize() == written);
     check(again.sections() == doc.sections());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        QString before;
+        QString now;
         QString after;
-        check(doc.value(it.key().first, it.key().second, &before) && before == it.value());
+        check(doc.value(it.key().first, it.key().second, &now) && now == it.value());
         check(again.value(it.key().first, it.key().second, &after) && after == it.value());
+    }
+    // Values nobody wrote or erased read as they did.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (touched.contains(it.key()) || erasedSections.contains(it.key().first))
+            continue;
+        const auto& [section, ident] = it.value();
+        QString now;
+        QString after;
+        check(doc.value(section, ident, &now) && now == beforeValues[it.key()]);
+        check(again.value(section, ident, &after) && after == beforeValues[it.key()]);
     }
     return 0;
 }

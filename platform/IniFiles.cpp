@@ -9,8 +9,6 @@
 
 #include <array>
 
-#include <sys/stat.h>
-
 namespace {
 
 bool sameName(const QString& a, const QString& b)
@@ -474,8 +472,10 @@ void IniDocument::checkEntry(const QString& section, const QString& ident, const
 TIniFile::TIniFile(const QString& FileName) : fileName_(FileName)
 {
     const QFileInfo info(fileName_);
-    if (!info.exists() && !info.isSymLink())
-        return; // a new file
+    // A new file, or a link to one that is not there yet (the write makes
+    // it).
+    if (!info.exists() && (!info.isSymLink() || !AtomicFile::Target(fileName_).isEmpty()))
+        return;
     QFile file(fileName_);
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
         readable_ = false;
@@ -527,13 +527,8 @@ void TIniFile::UpdateFile()
     if (!readable_)
         throw EIniFileError("Ini file " + fileName_.toStdString() +
                             " could not be read, so it is not written over");
-    mode_t mode = 0644;
-    struct stat st
-    {};
-    if (::stat(QFile::encodeName(fileName_).constData(), &st) == 0)
-        mode = st.st_mode & 07777;
     QString error;
-    if (!AtomicFile::write(fileName_, document_.serialize(), mode, &error))
+    if (!AtomicFile::write(fileName_, document_.serialize(), std::nullopt, &error))
         throw EIniFileError("Ini file: " + error.toStdString());
     modified_ = false;
 }
@@ -642,9 +637,17 @@ int TRegIniFile::ReadInteger(const QString& Section, const QString& Ident, int D
     return result;
 }
 
+void TRegIniFile::checkSection(const QString& section) const
+{
+    if (!RegistryStore::isKeyPath(sectionPath(section).split(u'\\', Qt::SkipEmptyParts)))
+        throw EIniFileError("Registry key " + keyPath_.toStdString() + ": section \"" +
+                            section.toStdString() + "\" is no name the registry file can hold");
+}
+
 void TRegIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
 {
     checkWritable();
+    checkSection(Section);
     Change c;
     c.section = Section;
     c.ident = Ident;
@@ -655,6 +658,7 @@ void TRegIniFile::WriteString(const QString& Section, const QString& Ident, cons
 void TRegIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value)
 {
     checkWritable();
+    checkSection(Section);
     Change c;
     c.section = Section;
     c.ident = Ident;

@@ -185,6 +185,8 @@ private:
     bool pendingErase(const QString& section) const;
     QString sectionPath(const QString& section) const;
     void checkWritable() const;
+    // Raises EIniFileError for a section the registry file cannot hold.
+    void checkSection(const QString& section) const;
 
     QString keyPath_;
     RegRoot root_;

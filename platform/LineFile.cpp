@@ -56,7 +56,7 @@ ReadResult read(const QString& path)
 
 bool write(const QString& path, const QStringList& lines, QString* error)
 {
-    return AtomicFile::write(path, joinLines(lines), 0644, error);
+    return AtomicFile::write(path, joinLines(lines), std::nullopt, error);
 }
 
 } // namespace LineFile

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -262,6 +263,16 @@ RegistryStore::RegistryStore()
         r.addChild(QStringLiteral("Software"));
 }
 
+bool RegistryStore::isKeyName(const QString& name)
+{
+    return !name.contains(u'\n') && name.isValidUtf16();
+}
+
+bool RegistryStore::isKeyPath(const QStringList& path)
+{
+    return std::all_of(path.cbegin(), path.cend(), isKeyName);
+}
+
 QString RegistryStore::rootName(RegRoot root)
 {
     return root == RegRoot::HKEY_LOCAL_MACHINE ? QStringLiteral("HKEY_LOCAL_MACHINE")
@@ -289,7 +300,8 @@ RegistryStore::Key* RegistryStore::create(RegRoot r, const QStringList& path)
 
 bool RegistryStore::remove(RegRoot r, const QStringList& path)
 {
-    if (path.isEmpty())
+    // A hive, and the "Software" every hive holds, stay.
+    if (path.isEmpty() || (path.size() == 1 && sameName(path.first(), QStringLiteral("Software"))))
         return false;
     Key* parent = find(r, path.mid(0, path.size() - 1));
     if (!parent)
@@ -453,9 +465,12 @@ enum class FileRead { Missing, Read, Unreadable };
 // there and cannot be read whole.
 FileRead readRegistryFile(const QString& fileName, QByteArray* bytes, QString* reason)
 {
-    QFile file(fileName);
-    if (!file.exists() && !QFileInfo(fileName).isSymLink())
+    // Missing too: a link to a file that is not there yet (the write makes
+    // it). QFile would count such a link as a file that is there.
+    const QFileInfo info(fileName);
+    if (!info.exists() && (!info.isSymLink() || !AtomicFile::Target(fileName).isEmpty()))
         return FileRead::Missing;
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = file.errorString();
         return FileRead::Unreadable;
@@ -616,6 +631,10 @@ bool TRegistry::modify(const Change& change)
 bool TRegistry::OpenKey(const QString& key, bool canCreate)
 {
     const QStringList path = resolve(key);
+    // A key of a name the file cannot hold is never there, and cannot be
+    // made.
+    if (!RegistryStore::isKeyPath(path))
+        return false;
     if (!store().find(RootKey, path)) {
         if (!canCreate)
             return false;
@@ -638,7 +657,8 @@ void TRegistry::CloseKey()
 
 bool TRegistry::KeyExists(const QString& key)
 {
-    return store().find(RootKey, resolve(key)) != nullptr;
+    const QStringList path = resolve(key);
+    return RegistryStore::isKeyPath(path) && store().find(RootKey, path) != nullptr;
 }
 
 const RegistryStore::Value* TRegistry::currentValue(const QString& name)
@@ -766,7 +786,7 @@ bool TRegistry::DeleteValue(const QString& name)
 bool TRegistry::DeleteKey(const QString& key)
 {
     const QStringList path = resolve(key);
-    if (path.isEmpty() || !store().find(RootKey, path))
+    if (path.isEmpty() || !RegistryStore::isKeyPath(path) || !store().find(RootKey, path))
         return false;
     const RegRoot root = RootKey;
     return modify([root, path](RegistryStore& s) { return s.remove(root, path); });

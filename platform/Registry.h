@@ -78,6 +78,11 @@ public:
     bool remove(RegRoot root, const QStringList& path);
 
     static QString rootName(RegRoot root);
+    // Whether a key of this name can be written to the file and read back:
+    // a key's name stands in its section line as it is, which a line break
+    // would end, and text that is not Unicode has no UTF-8 to write.
+    static bool isKeyName(const QString& name);
+    static bool isKeyPath(const QStringList& path);
     // The lines kept as they stood: before the first key and in sections
     // of other hives.
     const QList<QByteArray>& preamble() const { return preamble_; }

@@ -362,8 +362,8 @@ void TRichEditStrings::LoadFromStream(QIODevice& Stream)
             Stream.seek(position);
             const unsigned other = basic == SF_RTF ? SF_TEXT : SF_RTF;
             StreamReader again(*converter, Stream, other == SF_TEXT);
-            if (owner_->StreamIn(other, std::ref(again),
-                                 other == SF_TEXT ? MaxRetryChars : -1) != 0)
+            if (owner_->StreamIn(other, std::ref(again), other == SF_TEXT ? MaxRetryChars : -1) !=
+                0)
                 throw EOutOfResources("Failed to Load Stream");
         }
     }
@@ -450,7 +450,7 @@ void TRichEditStrings::SaveToFile(const QString& FileName)
         buffer.open(QIODevice::WriteOnly);
         SaveToStream(buffer);
         QString error;
-        if (!AtomicFile::write(FileName, bytes, 0644, &error))
+        if (!AtomicFile::write(FileName, bytes, std::nullopt, &error))
             throw EOutOfResources(
                 QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, error).toStdString());
     });

@@ -15,6 +15,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QStyle>
@@ -22,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 
 namespace RxObjectFiles {
 namespace {
@@ -121,7 +123,7 @@ bool TRichEditObject::DoVerb(int verb, QWidget* parent)
         const QString target = RxObjectFiles::Choose(parent, Location(), QString());
         if (target.isEmpty())
             return true; // the user cancelled
-        return AtomicFile::write(target, Data());
+        return AtomicFile::write(target, Content());
     }
     return false;
 }
@@ -171,21 +173,78 @@ QString TRichEditObject::TemporaryFile(const QString& name, const QByteArray& da
 
 TImageObject::TImageObject(const QImage& image) : image_(image) {}
 
-std::unique_ptr<TImageObject> TImageObject::FromData(const QByteArray& data)
+TImageObject::TImageObject(const QByteArray& stored, const QSize& size)
+    : stored_(stored), storedSize_(size)
+{}
+
+std::unique_ptr<TImageObject> TImageObject::FromData(const QByteArray& data, TPictureBudget* budget)
 {
-    QImage image;
-    if (!image.loadFromData(data) || image.isNull())
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
         return nullptr;
+    if (budget) {
+        // What the pixels take decoded, from the picture's header: the
+        // format's depth (four bytes when it does not say).
+        const QSize size = reader.size();
+        if (size.isValid()) {
+            const QImage::Format format = reader.imageFormat();
+            const int bits = format == QImage::Format_Invalid
+                                 ? 32
+                                 : QImage::toPixelFormat(format).bitsPerPixel();
+            const qint64 bytes = qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
+            if (bytes > budget->bytes || size.height() > budget->height)
+                return std::unique_ptr<TImageObject>(new TImageObject(data, size));
+        }
+        // The header may not say, or lie: the decoder stops at what is left.
+        reader.setAllocationLimit(int(std::min<qint64>(budget->bytes >> 20, INT_MAX)) + 1);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return nullptr;
+    if (budget) {
+        if (image.sizeInBytes() > budget->bytes || image.height() > budget->height)
+            return std::unique_ptr<TImageObject>(new TImageObject(data, image.size()));
+        budget->bytes -= image.sizeInBytes();
+        budget->height -= image.height();
+    }
     return std::make_unique<TImageObject>(image);
+}
+
+QString TImageObject::label() const
+{
+    return storedSize_.isValid()
+               ? QStringLiteral("%1 × %2").arg(storedSize_.width()).arg(storedSize_.height())
+               : TypeName();
+}
+
+QSizeF TImageObject::Size() const
+{
+    if (IsDecoded())
+        return image_.size();
+    const QFontMetrics metrics(QApplication::font());
+    return QSizeF(std::max(48, metrics.horizontalAdvance(label()) + 8), 36 + metrics.height());
 }
 
 void TImageObject::Draw(QPainter& painter, const QRectF& rect) const
 {
-    painter.drawImage(rect, image_);
+    if (IsDecoded()) {
+        painter.drawImage(rect, image_);
+        return;
+    }
+    const QIcon icon = StandardIcon(QStyle::SP_FileIcon);
+    const QRectF iconRect(rect.center().x() - 16, rect.top() + 2, 32, 32);
+    icon.paint(&painter, iconRect.toRect());
+    painter.drawText(QRectF(rect.left(), rect.top() + 36, rect.width(), rect.height() - 36),
+                     Qt::AlignHCenter | Qt::AlignTop, label());
 }
 
 QByteArray TImageObject::Data() const
 {
+    if (!IsDecoded())
+        return stored_;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -261,10 +320,11 @@ bool TFileObject::MayOpen(QWidget* parent)
 }
 
 std::unique_ptr<TRichEditObject> CreateRichEditObject(const QString& className,
-                                                      const QByteArray& data)
+                                                      const QByteArray& data,
+                                                      TPictureBudget* pictureBudget)
 {
     if (className == QLatin1String("Image"))
-        return TImageObject::FromData(data);
+        return TImageObject::FromData(data, pictureBudget);
     if (className == QLatin1String("File"))
         return TFileObject::FromData(data);
     return nullptr;

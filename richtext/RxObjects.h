@@ -51,6 +51,8 @@ public:
 protected:
     // A file with the object's content, for the desktop to open.
     virtual QString FileName() = 0;
+    // What "Save as" writes: the content as a file of its own holds it.
+    virtual QByteArray Content() const { return Data(); }
     // Whether "Open" goes ahead: the user may be asked first.
     virtual bool MayOpen(QWidget* parent);
     // A file of the given name in the object's own temporary folder.
@@ -63,25 +65,54 @@ private:
     bool closed_ = false;
 };
 
-// A picture; its content is PNG.
+// What the pictures of one document (a load, a paste) may still take when
+// decoded: bytes of pixels, and height in pixels (past some 8 million pixels
+// of height Qt's layout of a document no longer ends). 256 MiB are 64 Mi
+// pixels of four bytes, two pictures of 8000 by 4000; 2 million pixels are a
+// thousand screens.
+struct TPictureBudget
+{
+    static constexpr qint64 MaxBytes = qint64(256) << 20;
+    static constexpr qint64 MaxHeight = 2000000;
+    qint64 bytes = MaxBytes;
+    qint64 height = MaxHeight;
+};
+
+// A picture; its content is PNG. A picture made again from stored content
+// may be left undecoded, when the document it comes in with has no room
+// left for its pixels: it then keeps the stored bytes (which a save writes
+// again as they were) and is drawn as an icon with its size.
 class TImageObject : public TRichEditObject
 {
 public:
     explicit TImageObject(const QImage& image);
-    // From stored content; null when the bytes are not a picture.
-    static std::unique_ptr<TImageObject> FromData(const QByteArray& data);
+    // From stored content; null when the bytes are not a picture. With
+    // `budget`, what its document's pictures may still take: the picture is
+    // decoded only when it fits, and takes its part; otherwise it stays
+    // undecoded.
+    static std::unique_ptr<TImageObject> FromData(const QByteArray& data,
+                                                  TPictureBudget* budget = nullptr);
 
     QString ClassName() const override { return QStringLiteral("Image"); }
     QString TypeName() const override { return QStringLiteral("Picture"); }
-    QSizeF Size() const override { return image_.size(); }
+    QSizeF Size() const override;
     void Draw(QPainter& painter, const QRectF& rect) const override;
     QByteArray Data() const override;
+    bool IsDecoded() const { return !image_.isNull(); }
+    // The picture's size in pixels, decoded or not (invalid when its
+    // stored form does not say).
+    QSize PictureSize() const { return IsDecoded() ? image_.size() : storedSize_; }
 
 protected:
     QString FileName() override;
 
 private:
+    TImageObject(const QByteArray& stored, const QSize& size);
+    QString label() const;
+
     QImage image_;
+    QByteArray stored_;
+    QSize storedSize_;
 };
 
 // A file's content under its name.
@@ -105,6 +136,7 @@ public:
 
 protected:
     QString FileName() override;
+    QByteArray Content() const override { return content_; }
     // Asks before a file that is not a document, picture, sound, video or
     // plain text is handed to the desktop.
     bool MayOpen(QWidget* parent) override;
@@ -115,9 +147,11 @@ private:
 };
 
 // Makes an object again from a stream's class name and content; null for
-// a class this program does not know.
+// a class this program does not know. `pictureBudget` (when given) is what
+// pictures may still take; see TImageObject::FromData.
 std::unique_ptr<TRichEditObject> CreateRichEditObject(const QString& className,
-                                                      const QByteArray& data);
+                                                      const QByteArray& data,
+                                                      TPictureBudget* pictureBudget = nullptr);
 
 // Where "Save as" writes: asks the user by default; tests install an answer.
 namespace RxObjectFiles {

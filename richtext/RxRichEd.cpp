@@ -458,6 +458,7 @@ void TRxCustomRichEdit::SetPlainText(bool value)
             applyTextMode();
             eventMask_ = mask;
             stream.seek(0);
+            const QScopedValueRollback own(ownText_, true);
             lines_->LoadFromStream(stream);
         } catch (...) {
             eventMask_ = mask;

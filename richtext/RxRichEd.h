@@ -31,7 +31,8 @@ class TRxTextAttributes;
 class TRxUrlHighlighter;
 namespace RxRtf {
 struct Document;
-}
+struct Paragraph;
+} // namespace RxRtf
 
 // The rich text control: a memo over Qt's rich text document with the
 // interface of the platform's rich edit window: character positions,
@@ -501,8 +502,18 @@ private:
     // and every paragraph keeps its own format.
     int insertModel(int start, int end, const RxRtf::Document& model, bool undoable, bool intoText);
     // Writes a document's paragraphs at the cursor, `room` characters at
-    // most; `intoText` as above.
+    // most; `intoText` as above. Its pictures decode within a picture
+    // budget, unless the text is the control's own.
     void writeModel(QTextCursor& c, const RxRtf::Document& model, bool intoText, int room);
+    // Whether the paragraphs that putting text in place of [start, end)
+    // makes at its two ends stay within what a paragraph may be: what the
+    // paragraph holds before `start` with the text's first paragraph, and
+    // its last paragraph with what follows `end` (`last` null: the text is
+    // one paragraph, and all three are one).
+    bool editFits(int start, int end, const RxRtf::Paragraph& first,
+                  const RxRtf::Paragraph* last) const;
+    // The same for plain text.
+    bool editFits(int start, int end, const QString& text) const;
     // Puts what `fill` writes at the cursor in place of all the text, as a
     // new document: outside the undo history, with the objects closed and
     // the caret at the start; Qt lays it out from the event loop.
@@ -596,6 +607,10 @@ private:
     bool trimPosted_ = false;
     // Set while a paste or a drop puts its data in.
     bool insertingData_ = false;
+    // Set while the control reads back text it wrote out itself (a change
+    // of PlainText): it held that text already, and no limit of a load
+    // applies to it.
+    bool ownText_ = false;
 
     int lastSelStart_ = -1;
     int lastSelEnd_ = -1;

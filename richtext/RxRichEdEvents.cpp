@@ -349,10 +349,18 @@ void TRxCustomRichEdit::insertFromMimeData(const QMimeData* source)
         // drop is one step of the undo history.
         const QByteArray rtf = source->data(QStringLiteral("text/rtf"));
         RxRtf::Document model;
-        if (rtf.size() <= RxStream::MaxStreamBytes && RxRtf::Read(rtf, model)) {
+        if (rtf.size() <= RxStream::MaxStreamBytes &&
+            RxRtf::Read(rtf, model, nullptr, RxRtf::Limits::Insertion())) {
             HandleNeeded();
             FlushLayout();
             const QTextCursor c = textCursor();
+            // Nor may it make a paragraph where it lands that a shown control
+            // would not lay out quickly.
+            if (!editFits(c.selectionStart(), c.selectionEnd(), model.paragraphs.first(),
+                          model.paragraphs.size() > 1 ? &model.paragraphs.last() : nullptr)) {
+                QApplication::beep();
+                return;
+            }
             const int end = insertModel(c.selectionStart(), c.selectionEnd(), model,
                                         document()->isUndoRedoEnabled(), true);
             QTextCursor caret(document());
@@ -385,6 +393,13 @@ void TRxCustomRichEdit::insertFromMimeData(const QMimeData* source)
         return;
     const QString text = documentText(source->text());
     const QTextCursor c = textCursor();
+    // Text past what a paste of rich text may bring, or that would make a
+    // paragraph a shown control does not lay out quickly, is refused whole.
+    if (!RxRtf::LayoutCost(RxRtf::Limits::Insertion()).addPlainText(text).isEmpty() ||
+        !editFits(c.selectionStart(), c.selectionEnd(), text)) {
+        QApplication::beep();
+        return;
+    }
     const int room = RoomFor(c.selectionEnd() - c.selectionStart());
     if (text.size() > room) {
         // What does not fit is left out, as typing past the limit is.

@@ -21,6 +21,7 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <limits>
 
 using namespace RxFormat;
 using namespace RxStream;
@@ -62,13 +63,6 @@ QString utf16Text(const QByteArray& bytes)
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
-}
-
-// Paragraph breaks in plain text: CR, LF, CR LF and U+2029 each one.
-qsizetype paragraphBreaks(const QString& text)
-{
-    return text.count(QLatin1Char('\r')) + text.count(QLatin1Char('\n')) +
-           text.count(QChar::ParagraphSeparator) - text.count(QStringLiteral("\r\n"));
 }
 
 // The characters plain text brings into the document, counted on its bytes:
@@ -119,7 +113,8 @@ int TRxCustomRichEdit::StreamIn(unsigned flags, const TEditStreamCallback& read,
     // A character takes two bytes at most (CR LF), four in UTF-16, and a
     // byte-order mark two more: past that the text cannot fit the bound,
     // and nothing more is read.
-    qint64 maxBytes = MaxStreamBytes;
+    // The control's own text comes back whatever its size.
+    qint64 maxBytes = ownText_ ? std::numeric_limits<qint64>::max() : MaxStreamBytes;
     if (plain && maxChars >= 0)
         maxBytes = std::min<qint64>(maxBytes, (unicode ? 4 : 2) * qint64(maxChars) + 2);
     QByteArray data;
@@ -149,8 +144,14 @@ int TRxCustomRichEdit::StreamIn(unsigned flags, const TEditStreamCallback& read,
     };
     if (plain) {
         const QString text = unicode ? utf16Text(data) : Cp874::toUnicode(data);
-        // As many paragraphs as rich text may bring.
-        if (paragraphBreaks(text) >= RxRtf::MaxParagraphs)
+        // As much as rich text may bring, in paragraphs a shown control lays
+        // out as quickly.
+        if (!ownText_ &&
+            !RxRtf::LayoutCost(selectionOnly ? RxRtf::Limits::Insertion() : RxRtf::Limits())
+                 .addPlainText(text)
+                 .isEmpty())
+            return 1;
+        if (selectionOnly && !ownText_ && !editFits(start, end, text))
             return 1;
         if (!selectionOnly) {
             loadWholeText([&](QTextCursor& c) { putText(c, text); });
@@ -161,7 +162,14 @@ int TRxCustomRichEdit::StreamIn(unsigned flags, const TEditStreamCallback& read,
         return 0;
     }
     RxRtf::Document model;
-    if (!RxRtf::Read(data, model))
+    if (!RxRtf::Read(data, model, nullptr,
+                     ownText_        ? RxRtf::Limits::Unbounded()
+                     : selectionOnly ? RxRtf::Limits::Insertion()
+                                     : RxRtf::Limits()))
+        return 1;
+    if (selectionOnly && !ownText_ && !model.paragraphs.isEmpty() &&
+        !editFits(start, end, model.paragraphs.first(),
+                  model.paragraphs.size() > 1 ? &model.paragraphs.last() : nullptr))
         return 1;
     if (plainText_) {
         // Plain text keeps one format: only the text comes in.
@@ -223,6 +231,8 @@ void TRxCustomRichEdit::writeModel(QTextCursor& c, const RxRtf::Document& model,
     // Character formats likewise.
     const RxFormat::TCharFormat* charMadeFrom = nullptr;
     QTextCharFormat charFormat;
+    // What the document's pictures may still decode to.
+    TPictureBudget pictureBudget;
     for (qsizetype p = 0; p < model.paragraphs.size() && room >= 0; ++p) {
         const RxRtf::Paragraph& para = model.paragraphs[p];
         const bool ownFormat = !intoText || p < last;
@@ -264,7 +274,8 @@ void TRxCustomRichEdit::writeModel(QTextCursor& c, const RxRtf::Document& model,
                 if (!allowObjects_ || room == 0 || run.object >= model.objects.size())
                     continue;
                 const RxRtf::Object& o = model.objects[run.object];
-                std::unique_ptr<TRichEditObject> object = CreateRichEditObject(o.className, o.data);
+                std::unique_ptr<TRichEditObject> object =
+                    CreateRichEditObject(o.className, o.data, ownText_ ? nullptr : &pictureBudget);
                 if (!object)
                     continue;
                 --room;
@@ -321,6 +332,72 @@ void TRxCustomRichEdit::loadWholeText(const std::function<void(QTextCursor&)>& f
         setTextCursor(QTextCursor(doc));
         c.endEditBlock();
     });
+}
+
+namespace {
+
+// A paragraph's text and where its runs start, as a layout's cost takes it.
+struct Piece
+{
+    QString text;
+    QList<qsizetype> runStarts;
+
+    void add(const QString& run)
+    {
+        runStarts.append(text.size());
+        text += run;
+    }
+    // What the document's paragraph holds in [from, to), run by run.
+    void add(const QTextBlock& block, int from, int to)
+    {
+        forEachFragment(block, from, to, [&](const QTextFragment& f, int s, int e) {
+            add(f.text().mid(s - f.position(), e - s));
+        });
+    }
+    void add(const RxRtf::Paragraph& para)
+    {
+        for (const RxRtf::Run& run : para.runs)
+            add(run.text);
+    }
+    bool fits() const { return RxRtf::LayoutCost().addParagraph(text, runStarts, 0).isEmpty(); }
+};
+
+} // namespace
+
+bool TRxCustomRichEdit::editFits(int start, int end, const RxRtf::Paragraph& first,
+                                 const RxRtf::Paragraph* last) const
+{
+    const QTextBlock startBlock = document()->findBlock(start);
+    const QTextBlock endBlock = document()->findBlock(end);
+    const int endOfEndBlock = endBlock.position() + endBlock.length() - 1;
+    Piece head;
+    head.add(startBlock, startBlock.position(), start);
+    head.add(first);
+    if (!last) {
+        head.add(endBlock, end, endOfEndBlock);
+        return head.fits();
+    }
+    Piece tail;
+    tail.add(*last);
+    tail.add(endBlock, end, endOfEndBlock);
+    return head.fits() && tail.fits();
+}
+
+bool TRxCustomRichEdit::editFits(int start, int end, const QString& text) const
+{
+    const auto isBreak = [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator;
+    };
+    const qsizetype firstBreak = std::find_if(text.begin(), text.end(), isBreak) - text.begin();
+    RxRtf::Paragraph first;
+    first.runs.append(RxRtf::Run{text.left(firstBreak), {}, -1});
+    if (firstBreak == text.size())
+        return editFits(start, end, first, nullptr);
+    const qsizetype lastBreak =
+        std::find_if(text.rbegin(), text.rend(), isBreak).base() - text.begin();
+    RxRtf::Paragraph last;
+    last.runs.append(RxRtf::Run{text.mid(lastBreak), {}, -1});
+    return editFits(start, end, first, &last);
 }
 
 // --- writing ---

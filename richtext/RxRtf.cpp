@@ -6,9 +6,11 @@
 
 #include <QHash>
 #include <QMap>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 using namespace RxFormat;
 
@@ -24,6 +26,86 @@ QString Document::plainText() const
             text += run.text;
     }
     return text;
+}
+
+Limits Limits::Unbounded()
+{
+    constexpr qsizetype all = std::numeric_limits<qsizetype>::max();
+    constexpr qint64 any = std::numeric_limits<qint64>::max();
+    return Limits{all, all, all, all, all, all, all, all, all, any, any};
+}
+
+Limits Limits::Insertion()
+{
+    Limits limits;
+    limits.paragraphs /= 2;
+    limits.runs /= 2;
+    limits.chars /= 2;
+    return limits;
+}
+
+QString LayoutCost::addParagraph(QStringView text, const QList<qsizetype>& runStarts,
+                                 int halfPoints)
+{
+    const qsizetype runs = std::max<qsizetype>(1, runStarts.size());
+    if (++paragraphs_ > limits_.paragraphs)
+        return QStringLiteral("too many paragraphs");
+    if (text.size() > limits_.paragraphChars)
+        return QStringLiteral("paragraph too long");
+    if (runs > limits_.paragraphRuns)
+        return QStringLiteral("too many format runs in one paragraph");
+    chars_ += text.size() + (paragraphs_ > 1 ? 1 : 0);
+    if (chars_ > limits_.chars)
+        return QStringLiteral("too much text");
+    height_ += halfPoints;
+    if (height_ > limits_.textHeight)
+        return QStringLiteral("text too tall");
+
+    // Every word (a stretch up to the next place to break a line) costs its
+    // length times its length and runs. A short paragraph is taken as one
+    // word: looking for its breaks would cost more than it can add.
+    const auto work = [](qint64 length, qint64 runsIn) {
+        return length * (length + WrapRunWeight * runsIn);
+    };
+    if (text.size() <= 64) {
+        wrapWork_ += work(text.size(), runs);
+    } else {
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data(), text.size());
+        qsizetype from = 0;
+        qsizetype run = 0; // the run that holds `from`
+        for (qsizetype to = breaks.toNextBoundary(); to > 0 && wrapWork_ <= limits_.wrapWork;
+             to = breaks.toNextBoundary()) {
+            if (to <= from)
+                continue;
+            while (run + 1 < runStarts.size() && runStarts[run + 1] <= from)
+                ++run;
+            qsizetype runsIn = 1;
+            while (run + runsIn < runStarts.size() && runStarts[run + runsIn] < to)
+                ++runsIn;
+            wrapWork_ += work(to - from, runsIn);
+            from = to;
+        }
+    }
+    if (wrapWork_ > limits_.wrapWork)
+        return QStringLiteral("words too long to lay out");
+    return {};
+}
+
+QString LayoutCost::addPlainText(QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'\r' && text[i] != u'\n' &&
+            text[i] != QChar::ParagraphSeparator)
+            continue;
+        const QString why = addParagraph(text.sliced(start, i - start), {}, 0);
+        if (!why.isEmpty())
+            return why;
+        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    return {};
 }
 
 namespace {
@@ -105,7 +187,7 @@ class Reader
 {
 public:
     Reader(QByteArrayView in, Document& doc, const Limits& limits)
-        : in_(in), doc_(doc), limits_(limits)
+        : in_(in), doc_(doc), limits_(limits), cost_(limits)
     {}
 
     bool run(QString* error)
@@ -140,7 +222,9 @@ public:
                 if (!tooLarge_.isEmpty())
                     return fail(error, tooLarge_);
                 if (stack_.isEmpty()) {
-                    finish();
+                    endParagraph();
+                    if (!tooLarge_.isEmpty())
+                        return fail(error, tooLarge_);
                     return true;
                 }
             } else if (c == '\\') {
@@ -184,11 +268,18 @@ private:
             state_.para.wNumbering = inner.para.wNumbering;
             doc_.paragraphs.last().format = state_.para;
         }
-        if (inner.dest == Dest::Object && state_.dest != Dest::Object && object_ >= 0) {
-            // The object takes its place in the text once its group ends.
+        if (object_ >= 0 && stack_.size() < objectDepth_) {
+            // The object takes its place in the text once the group that
+            // began it ends, whatever the group became. One without a class
+            // cannot be made again and goes at once (it is the last one:
+            // objects do not nest).
             const int index = object_;
             object_ = -1;
-            if (!doc_.objects[index].className.isEmpty() && state_.dest == Dest::Text) {
+            if (doc_.objects[index].className.isEmpty() || state_.dest != Dest::Text) {
+                doc_.objects.removeLast();
+            } else if (doc_.objects.size() > limits_.objects) {
+                tooLarge_ = QStringLiteral("too many objects");
+            } else {
                 Run run;
                 run.text = QString(QChar(0xFFFC));
                 run.format = charFormat();
@@ -325,9 +416,10 @@ private:
             state_.para.wNumbering = PFN_BULLET;
             return;
         }
-        if (w == "object" && state_.dest == Dest::Text) {
+        if (w == "object" && state_.dest == Dest::Text && object_ < 0) {
             state_.dest = Dest::Object;
             object_ = int(doc_.objects.size());
+            objectDepth_ = stack_.size();
             doc_.objects.append(Object{});
             return;
         }
@@ -537,8 +629,13 @@ private:
         if (!name.isEmpty() && name.back().isHighSurrogate())
             name.chop(1);
         font_.name = name.trimmed();
-        if (!fonts_.contains(fontNumber_))
-            fonts_.insert(fontNumber_, font_);
+        if (fonts_.contains(fontNumber_))
+            return;
+        if (fonts_.size() >= limits_.fonts) {
+            tooLarge_ = QStringLiteral("too many fonts");
+            return;
+        }
+        fonts_.insert(fontNumber_, font_);
     }
 
     void colorValue(int shift, int n)
@@ -582,6 +679,10 @@ private:
             return;
         case Dest::ColorTable:
             if (b == ';') {
+                if (colors_.size() >= limits_.colors) {
+                    tooLarge_ = QStringLiteral("too many colours");
+                    return;
+                }
                 colors_.append(colorPending_ ? color_ : Color{});
                 colorPending_ = false;
             }
@@ -706,9 +807,30 @@ private:
         }
     }
 
+    // The paragraph read last is whole: what laying it out costs.
+    void endParagraph()
+    {
+        const Paragraph& p = doc_.paragraphs.last();
+        QString text;
+        QList<qsizetype> runStarts;
+        int tallest = 0;
+        for (const Run& run : p.runs) {
+            runStarts.append(text.size());
+            text += run.text;
+            tallest = std::max(tallest, run.format.yHeight / 10);
+        }
+        const QString why =
+            cost_.addParagraph(text, runStarts, tallest ? tallest : state_.halfPoints);
+        if (!why.isEmpty())
+            tooLarge_ = why;
+    }
+
     void paragraphBreak()
     {
         doc_.paragraphs.last().format = state_.para;
+        endParagraph();
+        if (!tooLarge_.isEmpty())
+            return;
         if (doc_.paragraphs.size() >= limits_.paragraphs) {
             tooLarge_ = QStringLiteral("too many paragraphs");
             return;
@@ -724,16 +846,6 @@ private:
             return true;
         tooLarge_ = QStringLiteral("too many format runs");
         return false;
-    }
-
-    void finish()
-    {
-        // The last paragraph keeps the format its text was given in.
-        // Objects without a class cannot be made again.
-        for (Paragraph& p : doc_.paragraphs)
-            p.runs.removeIf([&](const Run& r) {
-                return r.object >= 0 && doc_.objects[r.object].className.isEmpty();
-            });
     }
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -752,6 +864,7 @@ private:
     QByteArrayView in_;
     Document& doc_;
     Limits limits_;
+    LayoutCost cost_;
     qsizetype pos_ = 0;
     State state_;
     QList<State> stack_;
@@ -767,6 +880,8 @@ private:
     Color color_;
     bool colorPending_ = false;
     int object_ = -1;
+    // The depth of the group the object began in.
+    qsizetype objectDepth_ = 0;
     int hexHigh_ = -1;
     // What the document has taken so far, and why it cannot take more.
     qsizetype runs_ = 0;

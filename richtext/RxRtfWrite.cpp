@@ -4,6 +4,8 @@
 
 #include "platform/Cp874.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <climits>
 
@@ -22,6 +24,11 @@ struct FontKey
     int pitch;
     bool operator==(const FontKey&) const = default;
 };
+
+size_t qHash(const FontKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.charset, key.pitch);
+}
 
 // A character by its number, with the Thai code page's byte (or "?") for
 // readers that do not know \u.
@@ -82,24 +89,28 @@ void writeText(QByteArray& out, const QString& text)
 
 QByteArray Write(const Document& document, bool withObjects)
 {
+    // The tables in the order their entries are first used, and each
+    // entry's place in them.
     QList<FontKey> fonts;
+    QHash<FontKey, int> fontNumbers;
     QList<std::uint32_t> colors; // index + 1 in the table; 0 is automatic
+    QHash<std::uint32_t, int> colorNumbers;
     const auto fontIndex = [&](const TCharFormat& f) {
         const FontKey key{f.szFaceName, f.bCharSet, f.bPitchAndFamily & 3};
-        qsizetype i = fonts.indexOf(key);
-        if (i < 0) {
+        auto it = fontNumbers.constFind(key);
+        if (it == fontNumbers.constEnd()) {
+            it = fontNumbers.insert(key, int(fonts.size()));
             fonts.append(key);
-            i = fonts.size() - 1;
         }
-        return int(i);
+        return *it;
     };
     const auto colorIndex = [&](std::uint32_t rgb) {
-        qsizetype i = colors.indexOf(rgb & 0xFFFFFF);
-        if (i < 0) {
+        auto it = colorNumbers.constFind(rgb & 0xFFFFFF);
+        if (it == colorNumbers.constEnd()) {
+            it = colorNumbers.insert(rgb & 0xFFFFFF, int(colors.size()) + 1);
             colors.append(rgb & 0xFFFFFF);
-            i = colors.size() - 1;
         }
-        return int(i) + 1;
+        return *it;
     };
 
     QByteArray body;

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QStandardItemModel>
 
+#include <optional>
+#include <sys/stat.h>
+
 QString UserGroupName()
 {
     return QStringLiteral("เว็บผู้ใช้");
@@ -184,7 +187,13 @@ QString TShellData::backupDamagedFile(const QString& path)
             return backup;
         backup = path + QStringLiteral(".bak") + QString::number(n);
     }
-    return AtomicFile::write(backup, bytes, 0644) ? backup : QString();
+    // The copy is as private as the file it keeps.
+    struct stat st
+    {};
+    std::optional<mode_t> mode;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        mode = st.st_mode & 0777;
+    return AtomicFile::write(backup, bytes, mode) ? backup : QString();
 }
 
 bool TShellData::checkRead(const QString& path, const LineFile::ReadResult& read, bool parseLoss)

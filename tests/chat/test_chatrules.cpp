@@ -4,6 +4,9 @@
 #include "chat/Ident.h"
 #include "chat/RateLimiter.h"
 #include "chat/WindowNames.h"
+#include "platform/AtomicFile.h"
+
+#include "SavedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -395,6 +398,30 @@ private slots:
         QCOMPARE(StatusLogExcess(400, true), 0);
         QCOMPARE(StatusLogExcess(301, false), 1);
         QCOMPARE(StatusLogExcess(300, false), 0);
+    }
+
+    // The server list made when it is missing: through a link to a file not
+    // made yet, the link stays and its file is made; under umask 077 the
+    // new file is its owner's alone.
+    void serverListThroughALinkAndUnderUmask077()
+    {
+        if (!SavedFile::InUmaskChild()) {
+            QTemporaryDir home;
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("data")));
+            const SavedFile::Setup s = SavedFile::Prepare(
+                SavedFile::DanglingLink, home.filePath(QStringLiteral("data/ircserver.txt")));
+            QVERIFY(EnsureServerListFile(s.path));
+            QVERIFY(SavedFile::IsLink(s.path));
+            QCOMPARE(SavedFile::LinkText(s.path), s.linkText);
+            QVERIFY(QFileInfo(s.target).isFile());
+            QCOMPARE(SavedFile::ModeOf(s.target), AtomicFile::DefaultMode());
+            QVERIFY(SavedFile::RunUnderUmask(077, "serverListThroughALinkAndUnderUmask077"));
+            return;
+        }
+        QTemporaryDir home;
+        const QString path = home.filePath(QStringLiteral("data/ircserver.txt"));
+        QVERIFY(EnsureServerListFile(path));
+        QCOMPARE(SavedFile::ModeOf(path), mode_t(0600));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/IniFiles.h"
+
 #include "CrashWriter.h"
 
 #include <QDir>
@@ -13,6 +15,16 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestRegistry : public QObject
 {
@@ -101,6 +113,51 @@ private slots:
         QVERIFY(reg.DeleteKey(QStringLiteral("Software\\a")));
         QVERIFY(!reg.KeyExists(QStringLiteral("Software\\A\\B")));
         QVERIFY(!reg.DeleteKey(QStringLiteral("Software\\A")));
+    }
+
+    // A key's name stands in its section line as it is: a name with a line
+    // break would end the line and put what follows it into the file as
+    // lines of its own. Such a key is never there and cannot be made.
+    void keyNamesTheFileCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a line break") << QStringLiteral("a\nb");
+        QTest::newRow("a section after a line break")
+            << QStringLiteral("x]\n\"Injected\"=\"1\"\n[HKEY_LOCAL_MACHINE\\Software\\Evil");
+        QTest::newRow("half a surrogate pair") << QString(QChar(0xD800));
+    }
+    void keyNamesTheFileCannotHoldAreRefused()
+    {
+        QFETCH(QString, name);
+        TRegistry seed = openedAt(QStringLiteral("Software\\Kept"));
+        seed.WriteString(QStringLiteral("Value"), QStringLiteral("1"));
+        const QByteArray before = readAll(file_);
+        TRegistry reg(file_);
+        reg.RootKey = RegRoot::HKEY_LOCAL_MACHINE;
+        QVERIFY(!reg.OpenKey(QStringLiteral("Software\\") + name, true));
+        QVERIFY(!reg.KeyExists(QStringLiteral("Software\\") + name));
+        QVERIFY(!reg.DeleteKey(QStringLiteral("Software\\") + name));
+        QCOMPARE(readAll(file_), before);
+        TRegIniFile ini(QStringLiteral("Software\\Kept"), RegRoot::HKEY_LOCAL_MACHINE, false,
+                        file_);
+        QVERIFY_THROWS_EXCEPTION(EIniFileError,
+                                 ini.WriteString(name, QStringLiteral("I"), QStringLiteral("v")));
+        QVERIFY_THROWS_EXCEPTION(EIniFileError, ini.WriteInteger(name, QStringLiteral("I"), 1));
+        ini.UpdateFile();
+        QCOMPARE(readAll(file_), before);
+    }
+
+    // Every hive holds "Software", as every machine's registry does: it is
+    // never deleted, and neither is what it holds through it.
+    void theSoftwareKeyStays()
+    {
+        TRegistry reg = openedAt(QStringLiteral("Software\\A"));
+        reg.WriteString(QStringLiteral("One"), QStringLiteral("1"));
+        reg.CloseKey();
+        QVERIFY(!reg.DeleteKey(QStringLiteral("\\Software")));
+        QVERIFY(reg.KeyExists(QStringLiteral("\\Software\\A")));
+        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\A"), false));
+        QCOMPARE(reg.ReadString(QStringLiteral("One")), QStringLiteral("1"));
     }
 
     void readingTheWrongTypeRaises()

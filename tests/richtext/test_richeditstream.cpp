@@ -1,3 +1,4 @@
+#include "platform/AtomicFile.h"
 #include "platform/Cp874.h"
 #include "richtext/RichEditStrings.h"
 #include "richtext/RxObjects.h"
@@ -5,9 +6,11 @@
 #include "richtext/RxRtf.h"
 #include "richtext/RxTextAttributes.h"
 
+#include "SavedFile.h"
 #include "VersionScope.h"
 
 #include <QBuffer>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -67,6 +70,17 @@ void load(TRxRichEdit& edit, const QByteArray& bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     edit.Lines()->LoadFromStream(buffer);
+}
+
+// Words of `n` characters, spaces between them.
+QByteArray words(qsizetype n)
+{
+    static const QByteArray text = "lorem ipsum dolor sit amet consectetur adipiscing ";
+    QByteArray out;
+    while (out.size() < n)
+        out += text;
+    out.truncate(n);
+    return out;
 }
 
 QByteArray save(TRxRichEdit& edit)
@@ -475,8 +489,11 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<int>("characters");
         const qsizetype bound = 65536;
-        QTest::newRow("one line at the bound") << QByteArray(bound, 'x') << true << int(bound);
-        QTest::newRow("one line past it") << QByteArray(bound + 1, 'x') << false << 0;
+        const QByteArray words = QByteArray("xxxxxxx ").repeated(bound / 8 + 1);
+        QTest::newRow("one line at the bound") << words.left(bound) << true << int(bound);
+        QTest::newRow("one line past it") << words.left(bound + 1) << false << 0;
+        // A line without a place to break it is a word too long to lay out.
+        QTest::newRow("one word of as many letters") << QByteArray(bound, 'x') << false << 0;
         // 21 845 lines of three characters and one of one: 65 536
         // characters in 87 381 bytes.
         QByteArray lines;
@@ -643,6 +660,229 @@ private slots:
         none.SetAllowObjects(false);
         load(none, with);
         QCOMPARE(none.Lines()->Get(0), QStringLiteral("before"));
+    }
+
+    // A save to a file keeps what the user made of it: its mode, the link
+    // that leads to it; a new one has what the starting umask leaves.
+    void savesToFilesKeepTheFile_data() { SavedFile::AddRows(); }
+    void savesToFilesKeepTheFile()
+    {
+        QFETCH(int, shape);
+        QTemporaryDir dir;
+        for (const char* name : {"text.rtf", "text.txt"}) {
+            const SavedFile::Setup s =
+                SavedFile::Prepare(SavedFile::Shape(shape), dir.filePath(QLatin1String(name)));
+            TRxRichEdit edit;
+            edit.Lines()->Add(QString::fromLatin1(SavedFile::Marker));
+            edit.Lines()->SaveToFile(s.path);
+            SavedFile::Verify(s, AtomicFile::DefaultMode());
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    void savesToNewFilesUnderUmask077()
+    {
+        if (!SavedFile::InUmaskChild()) {
+            QVERIFY(SavedFile::RunUnderUmask(077, "savesToNewFilesUnderUmask077"));
+            return;
+        }
+        QTemporaryDir dir;
+        TRxRichEdit edit;
+        edit.Lines()->Add(QString::fromLatin1(SavedFile::Marker));
+        const QString plain = dir.filePath(QStringLiteral("new.rtf"));
+        edit.Lines()->SaveToFile(plain);
+        QCOMPARE(SavedFile::ModeOf(plain), mode_t(0600));
+        const SavedFile::Setup s =
+            SavedFile::Prepare(SavedFile::DanglingLink, dir.filePath(QStringLiteral("link.txt")));
+        edit.Lines()->SaveToFile(s.path);
+        SavedFile::Verify(s, 0600);
+    }
+
+    // Loads that a shown control would not lay out within about two
+    // seconds fail, and the control keeps its text: a paragraph of more than
+    // 256 Ki characters or 32 768 runs, a word too long to lay out, more
+    // than 4 Mi characters, as rich text and as plain text; what stays
+    // within the bounds comes in, and the whole is laid out.
+    void loadsALayoutWouldNotTakeQuicklyFail_data()
+    {
+        QTest::addColumn<TRichStreamFormat>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("loads");
+        const qsizetype chars = RxRtf::MaxParagraphChars;
+        const auto rtf = [](const QByteArray& text) { return "{\\rtf1\\ansi " + text + "}"; };
+        QTest::newRow("rich: a paragraph at the bound") << sfRichText << rtf(words(chars)) << true;
+        QTest::newRow("rich: a paragraph past it") << sfRichText << rtf(words(chars + 1)) << false;
+        QTest::newRow("plain: a line at the bound") << sfPlainText << words(chars) << true;
+        QTest::newRow("plain: a line past it") << sfPlainText << words(chars + 1) << false;
+        QTest::newRow("rich: a word of 46 324 letters")
+            << sfRichText << rtf(QByteArray(46324, 'x')) << true;
+        QTest::newRow("rich: a word of 256 Ki letters")
+            << sfRichText << rtf(QByteArray(chars, 'x')) << false;
+        QTest::newRow("plain: a word of 256 Ki letters")
+            << sfPlainText << QByteArray(chars, 'x') << false;
+        QByteArray runs;
+        for (int i = 0; i < 40000; ++i)
+            runs += i % 2 ? "\\b0 x" : "\\b x";
+        QTest::newRow("rich: 40 000 one-letter runs") << sfRichText << rtf(runs) << false;
+        QTest::newRow("rich: 40 000 runs with spaces")
+            << sfRichText << rtf(runs.replace("x", "x ")) << false;
+        QByteArray lines;
+        while (lines.size() < RxRtf::MaxChars + 2 * (RxRtf::MaxChars / 100))
+            lines += words(98) + "\r\n";
+        QTest::newRow("plain: more than 4 Mi characters") << sfPlainText << lines << false;
+    }
+    void loadsALayoutWouldNotTakeQuicklyFail()
+    {
+        QFETCH(TRichStreamFormat, format);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, loads);
+        TRxRichEdit edit;
+        edit.resize(640, 400);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.SetText(QStringLiteral("keep"));
+        edit.SetStreamFormat(format);
+        if (!loads) {
+            QVERIFY_THROWS_EXCEPTION(EOutOfResources, load(edit, bytes));
+            QCOMPARE(edit.Text(), QStringLiteral("keep"));
+            return;
+        }
+        load(edit, bytes);
+        QCOMPARE(edit.document()->blockCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(edit.document()->lastBlock().layout()->lineCount() > 1, 10000);
+    }
+
+    // A paste, a drop or a load into the selection that would make a
+    // paragraph past the bounds where it lands is refused: the text that
+    // stands before and after the selection joins the first and the last
+    // of the paragraphs put in.
+    void editsThatMakeAParagraphTooLongAreRefused_data()
+    {
+        QTest::addColumn<QString>("before"); // the control's text, one paragraph
+        QTest::addColumn<int>("at");         // where the text goes, -1: the end
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("fits");
+        const qsizetype chars = RxRtf::MaxParagraphChars;
+        const QString half = QString::fromLatin1(words(chars / 2));
+        QTest::newRow("half and half") << half << -1 << words(chars / 2) << true;
+        QTest::newRow("half and half and one") << half << -1 << words(chars / 2 + 1) << false;
+        QTest::newRow("into the middle") << half << 10 << words(chars / 2 + 1) << false;
+        QTest::newRow("the first line joins the paragraph")
+            << half << -1 << words(chars / 2 + 1) + "\r\nnext line" << false;
+        QTest::newRow("the last line joins the paragraph's rest")
+            << half << 0 << "first line\r\n" + words(chars / 2 + 1) << false;
+        QTest::newRow("whole lines between") << half << -1 << "\r\n" + words(chars) + "\r\n"
+                                             << true;
+        // A word at the end and one at the start of the paste make one.
+        const QString word = QString(30000, u'x');
+        QTest::newRow("two words make one too long")
+            << word << -1 << QByteArray(30000, 'y') << false;
+        QTest::newRow("two words apart") << word << -1 << " " + QByteArray(30000, 'y') << true;
+    }
+    void editsThatMakeAParagraphTooLongAreRefused()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, at);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, fits);
+        struct Pasting : TRxRichEdit
+        {
+            using TRxCustomRichEdit::insertFromMimeData;
+        };
+        const int position = at < 0 ? int(before.size()) : at;
+        const QString after = before.left(position) +
+                              QString::fromLatin1(text).replace("\r\n", "\r") +
+                              before.mid(position);
+        // As plain text, as rich text, and through a load into the selection.
+        for (int way = 0; way < 3; ++way) {
+            Pasting edit;
+            edit.SetText(before);
+            edit.SetSelection(position, position, false);
+            QMimeData data;
+            if (way == 0)
+                data.setText(QString::fromLatin1(text));
+            else
+                data.setData(QStringLiteral("text/rtf"),
+                             "{\\rtf1\\ansi " + QByteArray(text).replace("\r\n", "\\par ") + "}");
+            if (way < 2) {
+                edit.insertFromMimeData(&data);
+            } else {
+                edit.SetStreamFormat(sfPlainText);
+                edit.SetStreamMode(smSelection);
+                if (fits)
+                    load(edit, text);
+                else
+                    QVERIFY_THROWS_EXCEPTION(EOutOfResources, load(edit, text));
+            }
+            QCOMPARE(edit.GetTextRange(0, edit.GetTextLength()), fits ? after : before);
+        }
+    }
+
+    // Text put into the text (a paste, a drop, a load into the selection)
+    // is laid out at once, not from the event loop: it may bring half of
+    // what a whole load may, 125 000 paragraphs and 200 000 runs.
+    void insertionsTakeHalfOfAWholeLoad_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<bool>("fits");
+        const auto paragraphs = [](qsizetype n, qsizetype runs) {
+            QByteArray rtf = "{\\rtf1 ";
+            for (qsizetype p = 0; p < n; ++p) {
+                const qsizetype here = runs / n + (p < runs % n ? 1 : 0);
+                for (qsizetype r = 0; r < here; ++r)
+                    rtf += r % 2 ? "\\b0 x" : "\\b x";
+                if (p + 1 < n)
+                    rtf += "\\par ";
+            }
+            return rtf + "}";
+        };
+        QTest::newRow("125 000 paragraphs") << paragraphs(125000, 0) << true;
+        QTest::newRow("125 001 paragraphs") << paragraphs(125001, 0) << false;
+        QTest::newRow("200 000 runs") << paragraphs(1000, 200000) << true;
+        QTest::newRow("200 001 runs") << paragraphs(1000, 200001) << false;
+    }
+    void insertionsTakeHalfOfAWholeLoad()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(bool, fits);
+        struct Pasting : TRxRichEdit
+        {
+            using TRxCustomRichEdit::insertFromMimeData;
+        } edit;
+        edit.SetText(QStringLiteral("keep"));
+        edit.SetSelection(4, 4, false);
+        QMimeData data;
+        data.setData(QStringLiteral("text/rtf"), rtf);
+        edit.insertFromMimeData(&data);
+        QCOMPARE(edit.GetTextLength() > 4, fits);
+        // A whole load takes the same text either way.
+        TRxRichEdit whole;
+        whole.SetStreamFormat(sfRichText);
+        load(whole, rtf);
+        QVERIFY(whole.GetTextLength() > 0);
+    }
+
+    // The control takes back the text it gives out when PlainText changes,
+    // however large: it held that text already.
+    void ownTextComesBackWhateverItsSize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a word of 256 Ki letters") << QString(RxRtf::MaxParagraphChars, u'x');
+        QString lines;
+        for (qsizetype i = 0; i <= RxRtf::MaxParagraphs; ++i)
+            lines += QStringLiteral("line\r");
+        QTest::newRow("250 001 paragraphs") << lines;
+    }
+    void ownTextComesBackWhateverItsSize()
+    {
+        QFETCH(QString, text);
+        TRxRichEdit edit;
+        edit.SetText(text);
+        const QString before = edit.GetTextRange(0, edit.GetTextLength());
+        edit.SetPlainText(true);
+        QCOMPARE(edit.GetTextRange(0, edit.GetTextLength()), before);
+        edit.SetPlainText(false);
+        QCOMPARE(edit.GetTextRange(0, edit.GetTextLength()), before);
     }
 };
 

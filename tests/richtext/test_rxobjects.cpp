@@ -1,8 +1,11 @@
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "richtext/RichEditStrings.h"
 #include "richtext/RxObjects.h"
 #include "richtext/RxRichEd.h"
 #include "richtext/RxTextAttributes.h"
+
+#include "SavedFile.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -43,6 +47,42 @@ private:
     QStringList& log_;
     QString name_;
 };
+
+// A PNG file that holds its header alone: a picture of any size, which
+// cannot be decoded.
+QByteArray pngHeader(quint32 w, quint32 h)
+{
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFF;
+        for (char b : bytes) {
+            c ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](quint32 v) {
+        QByteArray out(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            out[i] = char(v >> (24 - 8 * i));
+        return out;
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    const QByteArray ihdr = be32(w) + be32(h) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", QByteArray("\x78\x9c", 2)) + chunk("IEND", {});
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 QStringList actionTexts(const QMenu* menu)
 {
@@ -552,6 +592,164 @@ private slots:
                            QPoint(r.left() + 10, r.bottom() - 5));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(desktop.opened.size(), 1);
+    }
+
+    // "Save as" writes the object's content (a file's own bytes, not the
+    // form a stream keeps it in) and keeps what the user made of the file
+    // it replaces.
+    void saveAsKeepsTheFile_data() { SavedFile::AddRows(); }
+    void saveAsKeepsTheFile()
+    {
+        QFETCH(int, shape);
+        QTemporaryDir dir;
+        const SavedFile::Setup s =
+            SavedFile::Prepare(SavedFile::Shape(shape), dir.filePath(QStringLiteral("saved.txt")));
+        const RxObjectFiles::Chooser previous = RxObjectFiles::SetSaveChooser(
+            [&](QWidget*, const QString&, const QString&) { return s.path; });
+        TRxRichEdit edit;
+        edit.InsertObject(
+            std::make_unique<TFileObject>(QStringLiteral("notes.txt"), SavedFile::Marker));
+        edit.SetSelection(0, 1, false);
+        edit.PopupVerbClick(1);
+        RxObjectFiles::SetSaveChooser(previous);
+        QCOMPARE(SavedFile::ReadAll(s.target), SavedFile::Marker);
+        SavedFile::Verify(s, AtomicFile::DefaultMode());
+    }
+    void saveAsUnderUmask077()
+    {
+        if (!SavedFile::InUmaskChild()) {
+            QVERIFY(SavedFile::RunUnderUmask(077, "saveAsUnderUmask077"));
+            return;
+        }
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("saved.png"));
+        const RxObjectFiles::Chooser previous = RxObjectFiles::SetSaveChooser(
+            [&](QWidget*, const QString&, const QString&) { return target; });
+        TRxRichEdit edit;
+        edit.InsertObject(std::make_unique<TImageObject>(picture(3, 3)));
+        edit.SetSelection(0, 1, false);
+        edit.PopupVerbClick(1);
+        RxObjectFiles::SetSaveChooser(previous);
+        QCOMPARE(QImage(target).size(), QSize(3, 3));
+        QCOMPARE(SavedFile::ModeOf(target), mode_t(0600));
+    }
+
+    // Pictures made again from stored content decode within what is left of
+    // their document's budget (bytes of decoded pixels, and height), which
+    // each takes its part of; past it they stay as stored, drawn as an icon,
+    // and give back the stored bytes.
+    void picturesDecodeWithinTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("budgeted");
+        QTest::addColumn<qint64>("bytes"); // in the budget before, and after
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<qint64>("bytesLeft");
+        QTest::addColumn<qint64>("heightLeft");
+        QTest::addColumn<QSize>("size");
+        const QByteArray argb = pngOf(QImage(10, 10, QImage::Format_ARGB32)); // 400 bytes
+        const QSize ten(10, 10);
+        QTest::newRow("no budget") << argb << false << 0ll << 0ll << true << 0ll << 0ll << ten;
+        QTest::newRow("room to spare")
+            << argb << true << 1000ll << 50ll << true << 600ll << 40ll << ten;
+        QTest::newRow("room for exactly it")
+            << argb << true << 400ll << 10ll << true << 0ll << 0ll << ten;
+        QTest::newRow("a byte short")
+            << argb << true << 399ll << 50ll << false << 399ll << 50ll << ten;
+        QTest::newRow("a line short")
+            << argb << true << 1000ll << 9ll << false << 1000ll << 9ll << ten;
+        QTest::newRow("nothing left") << argb << true << 0ll << 0ll << false << 0ll << 0ll << ten;
+        // A picture of one column: little memory, but tall.
+        const QByteArray column = pngOf(QImage(1, 30000, QImage::Format_ARGB32));
+        QTest::newRow("a tall picture")
+            << column << true << TPictureBudget::MaxBytes << 20000ll << false
+            << TPictureBudget::MaxBytes << 20000ll << QSize(1, 30000);
+        // A header that claims 1.6 GB is never decoded.
+        QTest::newRow("too large to decode")
+            << pngHeader(20000, 20000) << true << TPictureBudget::MaxBytes
+            << TPictureBudget::MaxHeight << false << TPictureBudget::MaxBytes
+            << TPictureBudget::MaxHeight << QSize(20000, 20000);
+    }
+    void picturesDecodeWithinTheBudget()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, budgeted);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, height);
+        QFETCH(bool, decoded);
+        QFETCH(qint64, bytesLeft);
+        QFETCH(qint64, heightLeft);
+        QFETCH(QSize, size);
+        TPictureBudget budget{bytes, height};
+        const std::unique_ptr<TImageObject> object =
+            TImageObject::FromData(data, budgeted ? &budget : nullptr);
+        QVERIFY(object);
+        QCOMPARE(object->IsDecoded(), decoded);
+        QCOMPARE(object->PictureSize(), size);
+        if (budgeted) {
+            QCOMPARE(budget.bytes, bytesLeft);
+            QCOMPARE(budget.height, heightLeft);
+        }
+        if (!decoded) {
+            // Kept as it came, and drawn as an icon of its own size.
+            QCOMPARE(object->Data(), data);
+            QVERIFY(object->Size().width() < 200 && object->Size().height() < 200);
+            QImage canvas(object->Size().toSize(), QImage::Format_ARGB32);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            object->Draw(painter, QRectF(QPointF(0, 0), object->Size()));
+            painter.end();
+            QImage blank(canvas.size(), QImage::Format_ARGB32);
+            blank.fill(Qt::white);
+            QVERIFY(canvas != blank);
+        }
+        // Bytes that are no picture make none.
+        QVERIFY(!TImageObject::FromData("not a picture", budgeted ? &budget : nullptr));
+    }
+
+    // The pictures of one load, or of one paste, decode to 256 MiB at most: of five pictures of
+    // 4096 by 4096 (64 MiB each) the fifth stays an icon, and a save writes its bytes as they came.
+    // A paste has a budget of its own.
+    void aDocumentsPicturesDecodeTo256MiB()
+    {
+        QByteArray rtf = "{\\rtf1 ";
+        const QByteArray png = pngOf(QImage(4096, 4096, QImage::Format_ARGB32));
+        for (int i = 0; i < 5; ++i)
+            rtf += "{\\object{\\*\\objclass Image}{\\*\\objdata " + png.toHex() + "}}";
+        rtf += "}";
+        const auto decodedOf = [](TRxRichEdit& edit) {
+            QList<bool> decoded;
+            for (int i = 0; i < edit.GetTextLength(); ++i) {
+                edit.SetSelection(i, i + 1, false);
+                const auto* object = dynamic_cast<const TImageObject*>(edit.SelectedObject());
+                decoded << (object && object->IsDecoded());
+            }
+            return decoded;
+        };
+        const QList<bool> fourOfFive{true, true, true, true, false};
+        {
+            TRxRichEdit edit;
+            edit.SetStreamFormat(sfRichText);
+            QBuffer buffer;
+            buffer.setData(rtf);
+            buffer.open(QIODevice::ReadOnly);
+            edit.Lines()->LoadFromStream(buffer);
+            QCOMPARE(decodedOf(edit), fourOfFive);
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            edit.Lines()->SaveToStream(out);
+            // Every picture is written, the icon's as it came.
+            QCOMPARE(out.data().count(png.toHex()), 5);
+        }
+        struct Pasting : TRxRichEdit
+        {
+            using TRxCustomRichEdit::insertFromMimeData;
+        } edit;
+        QMimeData data;
+        data.setData(QStringLiteral("text/rtf"), rtf);
+        edit.insertFromMimeData(&data);
+        QCOMPARE(decodedOf(edit), fourOfFive);
     }
 };
 

@@ -277,6 +277,31 @@ private slots:
             << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}{\\*\\objdata 010203}}"
                           "{\\object{\\*\\objclass A}{\\*\\objdata 0405}}}")
             << false;
+        // Limits of 2 fonts, 2 colours and 2 objects.
+        QTest::newRow("2 fonts") << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}}x}") << true;
+        QTest::newRow("3 fonts") << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f2 C;}}x}")
+                                 << false;
+        QTest::newRow("3 fonts without groups")
+            << QByteArray("{\\rtf1{\\fonttbl\\f0 A;\\f1 B;\\f2 C;}x}") << false;
+        QTest::newRow("a font number again is no new font")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f0 C;}{\\f1 D;}}x}") << true;
+        QTest::newRow("2 colours") << QByteArray("{\\rtf1{\\colortbl;\\red1;}x}") << true;
+        QTest::newRow("3 colours") << QByteArray("{\\rtf1{\\colortbl;\\red1;\\blue2;}x}") << false;
+        QTest::newRow("2 objects")
+            << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}}{\\object{\\*\\objclass B}}}")
+            << true;
+        QTest::newRow("3 objects") << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}}"
+                                                 "{\\object{\\*\\objclass B}}"
+                                                 "{\\object{\\*\\objclass C}}}")
+                                   << false;
+        QTest::newRow("3 objects whose groups turn to another destination")
+            << QByteArray("{\\rtf1 {\\object{\\*\\objclass A}\\object}{\\object{\\*\\objclass B}"
+                          "\\object}{\\object{\\*\\objclass C}\\object}}")
+            << false;
+        QTest::newRow("objects without a class are none")
+            << QByteArray("{\\rtf1 {\\object}{\\object}{\\object{\\*\\objdata 00}}"
+                          "{\\object{\\*\\objclass A}}{\\object}{\\object{\\*\\objclass B}}}")
+            << true;
     }
     void boundedDocuments()
     {
@@ -286,6 +311,9 @@ private slots:
         limits.paragraphs = 3;
         limits.runs = 4;
         limits.objectBytes = 4;
+        limits.fonts = 2;
+        limits.colors = 2;
+        limits.objects = 2;
         RxRtf::Document doc;
         doc.paragraphs.append(RxRtf::Paragraph{});
         QString error;
@@ -309,16 +337,118 @@ private slots:
                 rtf += "\\par x";
             return rtf + "}";
         };
+        // In paragraphs of 40 runs.
         const auto runs = [](int n) {
             QByteArray rtf = "{\\rtf1 ";
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n; ++i) {
                 rtf += i % 2 ? "x" : "{\\b x}";
+                if (i % 40 == 39 && i + 1 < n)
+                    rtf += "\\par ";
+            }
             return rtf + "}";
         };
         QTest::newRow("250 000 paragraphs") << paragraphs(250000) << true;
         QTest::newRow("250 001 paragraphs") << paragraphs(250001) << false;
         QTest::newRow("400 000 runs") << runs(400000) << true;
         QTest::newRow("400 001 runs") << runs(400001) << false;
+        const auto fonts = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1{\\fonttbl";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += "{\\f" + QByteArray::number(i) + " F;}";
+            return rtf + "}x}";
+        };
+        const auto colors = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1{\\colortbl";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += "\\red" + QByteArray::number(i % 256) + ";";
+            return rtf + "}x}";
+        };
+        const auto objects = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1 ";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += "{\\object{\\*\\objclass A}}";
+            return rtf + "}";
+        };
+        // What a shown control lays out within about two seconds.
+        const auto words = [](qsizetype n) {
+            static const QByteArray text = "lorem ipsum dolor sit amet consectetur adipiscing ";
+            QByteArray out;
+            while (out.size() < n)
+                out += text;
+            out.truncate(n);
+            return out;
+        };
+        const auto oneParagraph = [](const QByteArray& text) {
+            return "{\\rtf1\\ansi " + text + "}";
+        };
+        QTest::newRow("a paragraph of 256 Ki characters")
+            << oneParagraph(words(RxRtf::MaxParagraphChars)) << true;
+        QTest::newRow("a paragraph of 256 Ki characters and one more")
+            << oneParagraph(words(RxRtf::MaxParagraphChars + 1)) << false;
+        // Thai has no spaces between its words, yet lines break between them:
+        // more Thai letters than a word may have are words enough.
+        const QByteArray thaiWords = QByteArray("\\'ca\\'c7\\'d1\\'ca\\'b4\\'d5\\'a4\\'c3\\'d1\\'ba"
+                                                "\\'bb\\'c3\\'d0\\'e0\\'b7\\'c8\\'e4\\'b7\\'c2")
+                                         .repeated(48000 / 19);
+        QTest::newRow("a paragraph of Thai words without spaces")
+            << oneParagraph(thaiWords) << true;
+        const auto spacedRuns = [](qsizetype n) {
+            QByteArray rtf = "{\\rtf1 ";
+            for (qsizetype i = 0; i < n; ++i)
+                rtf += i % 2 ? "x " : "{\\b x }";
+            return rtf + "}";
+        };
+        QTest::newRow("32768 runs in a paragraph") << spacedRuns(RxRtf::MaxParagraphRuns) << true;
+        QTest::newRow("32769 runs in a paragraph")
+            << spacedRuns(RxRtf::MaxParagraphRuns + 1) << false;
+        // A word of n letters costs n (n + 32): 46 324 letters are the most.
+        QTest::newRow("a word of 46 324 letters") << oneParagraph(QByteArray(46324, 'x')) << true;
+        QTest::newRow("a word of 46 325 letters") << oneParagraph(QByteArray(46325, 'x')) << false;
+        QTest::newRow("two words of 40 000 letters")
+            << oneParagraph(QByteArray(40000, 'x') + "\\par " + QByteArray(40000, 'x')) << false;
+        // A run in a word counts as 32 letters more: 8 200 one-letter runs
+        // are too many.
+        QByteArray letterRuns;
+        for (int i = 0; i < 8200; ++i)
+            letterRuns += i % 2 ? "\\b0 x" : "\\b x";
+        QTest::newRow("a word of 8 200 one-letter runs") << oneParagraph(letterRuns) << false;
+        QTest::newRow("the same runs with a space after each")
+            << oneParagraph(QByteArray(letterRuns).replace("x", "x ")) << true;
+        // 4 Mi characters in all.
+        const auto chars = [&](qsizetype n) {
+            QByteArray rtf = "{\\rtf1 ";
+            const QByteArray line = words(199) + "\\par ";
+            qsizetype count = 0;
+            while (count + 200 < n) {
+                rtf += line;
+                count += 200;
+            }
+            return rtf + words(n - count) + "}";
+        };
+        QTest::newRow("4 Mi characters") << chars(RxRtf::MaxChars) << true;
+        QTest::newRow("4 Mi characters and one more") << chars(RxRtf::MaxChars + 1) << false;
+        // Paragraphs whose tallest characters add up to more than 250 000
+        // paragraphs of 12 points: of 13 points, or of 1638 points.
+        const auto tall = [](int halfPoints, int n) {
+            QByteArray rtf = "{\\rtf1\\fs" + QByteArray::number(halfPoints) + " x";
+            for (int i = 1; i < n; ++i)
+                rtf += "\\par x";
+            return rtf + "}";
+        };
+        QTest::newRow("250 000 paragraphs of 13 points") << tall(26, 250000) << false;
+        QTest::newRow("1831 paragraphs of 1638 points") << tall(3276, 1831) << true;
+        QTest::newRow("1832 paragraphs of 1638 points") << tall(3276, 1832) << false;
+        QTest::newRow("8192 fonts") << fonts(RxRtf::MaxFonts) << true;
+        QTest::newRow("8193 fonts") << fonts(RxRtf::MaxFonts + 1) << false;
+        QTest::newRow("8192 colours") << colors(RxRtf::MaxColors) << true;
+        QTest::newRow("8193 colours") << colors(RxRtf::MaxColors + 1) << false;
+        QTest::newRow("8192 objects") << objects(RxRtf::MaxObjects) << true;
+        QTest::newRow("8193 objects") << objects(RxRtf::MaxObjects + 1) << false;
+        // Empty objects make none: 16 MiB of them are no more than one.
+        QByteArray empty = "{\\rtf1 ";
+        while (empty.size() < (qsizetype(16) << 20) - 16)
+            empty += "{\\object}";
+        QTest::newRow("16 MiB of empty objects") << empty + "}" << true;
     }
     void standingLimits()
     {
@@ -339,12 +469,22 @@ private slots:
         QVERIFY(RxRtf::Read(rtf, doc));
         // The object without a class cannot be made again and goes.
         QCOMPARE(doc.plainText(), QString("a") + QChar(0xFFFC) + "bc");
+        QCOMPARE(doc.objects.size(), 1);
         const RxRtf::Run& run = doc.paragraphs.first().runs[1];
         QCOMPARE(run.object, 0);
         QCOMPARE(doc.objects[0].className, QStringLiteral("Image"));
         QCOMPARE(doc.objects[0].data, QByteArray::fromHex("0102ff"));
         QCOMPARE(doc.objects[0].width, 300);
         QCOMPARE(doc.objects[0].height, 150);
+
+        // An object's group that turns to another destination still ends
+        // the object: with its class it is in the text, without it is none.
+        QVERIFY(RxRtf::Read("{\\rtf1 a{\\object{\\*\\objclass B}\\object\\objdata 00}b"
+                            "{\\object\\object{\\*\\objclass C}}c}",
+                            doc));
+        QCOMPARE(doc.plainText(), QString("a") + QChar(0xFFFC) + "bc");
+        QCOMPARE(doc.objects.size(), 1);
+        QCOMPARE(doc.objects[0].className, QStringLiteral("B"));
     }
 
     void writesWhatItReads()
@@ -394,6 +534,33 @@ private slots:
             QCOMPARE(back.paragraphs[p].format, doc.paragraphs[p].format);
             QCOMPARE(back.paragraphs[p].runs, doc.paragraphs[p].runs);
         }
+    }
+
+    // Runs that come back to fonts and colours used before keep theirs:
+    // each table entry is written once and numbered where it was first used.
+    void fontsAndColoursUsedAgain()
+    {
+        RxRtf::Document doc;
+        RxRtf::Paragraph p;
+        p.format.dwMask = PFM_ALL;
+        p.format.wAlignment = PFA_LEFT;
+        for (int i = 0; i < 600; ++i) {
+            RxRtf::Run r;
+            r.text = QString::number(i);
+            r.format.dwMask = CFM_ALL & ~CFM_WEIGHT;
+            r.format.yHeight = 200;
+            r.format.szFaceName = QStringLiteral("Face %1").arg((i * 7) % 300);
+            r.format.bCharSet = std::uint8_t(i < 300 ? 0 : 222);
+            r.format.crTextColor = std::uint32_t((i * 13) % 250) << 8;
+            r.format.crBackColor = std::uint32_t(i % 5);
+            p.runs << r;
+        }
+        doc.paragraphs << p;
+        const QByteArray rtf = RxRtf::Write(doc);
+        QCOMPARE(rtf.count("\\fnil"), 600); // 300 faces, 2 character sets each
+        RxRtf::Document back;
+        QVERIFY(RxRtf::Read(rtf, back));
+        QCOMPARE(back.paragraphs.first().runs, doc.paragraphs.first().runs);
     }
 
     void objectsLeftOutOnRequest()

@@ -1,5 +1,8 @@
+#include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "shell/favorites/Favorites.h"
+
+#include "SavedFile.h"
 
 #include <QAction>
 #include <QDir>
@@ -367,6 +370,45 @@ private slots:
         QCOMPARE(InternetShortcut::Read(other.FavoritesFolder + "/top.url"),
                  QStringLiteral("http://top/"));
         QVERIFY(!other.ImportFrom(dir_->filePath(QStringLiteral("missing.html"))));
+    }
+
+    // A favorite's shortcut and an exported bookmarks file keep what the
+    // user made of the file they replace.
+    void savesKeepTheFile_data() { SavedFile::AddRows(); }
+    void savesKeepTheFile()
+    {
+        QFETCH(int, shape);
+        QTemporaryDir dir;
+        const QString url = QStringLiteral("http://") + QString::fromLatin1(SavedFile::Marker);
+        const SavedFile::Setup link =
+            SavedFile::Prepare(SavedFile::Shape(shape), dir.filePath(QStringLiteral("a.url")));
+        QVERIFY(InternetShortcut::Write(link.path, url));
+        SavedFile::Verify(link, AtomicFile::DefaultMode());
+        QCOMPARE(InternetShortcut::Read(link.path), url);
+
+        InternetShortcut::Write(folder_ + QStringLiteral("/top.url"), url);
+        TFavorites fav;
+        fav.FavoritesFolder = folder_;
+        const SavedFile::Setup exported = SavedFile::Prepare(
+            SavedFile::Shape(shape), dir.filePath(QStringLiteral("bookmarks.html")));
+        QVERIFY(fav.ExportTo(exported.path));
+        SavedFile::Verify(exported, AtomicFile::DefaultMode());
+    }
+    void savesUnderUmask077()
+    {
+        if (!SavedFile::InUmaskChild()) {
+            QVERIFY(SavedFile::RunUnderUmask(077, "savesUnderUmask077"));
+            return;
+        }
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("new.url"));
+        QVERIFY(InternetShortcut::Write(link, QStringLiteral("http://x/")));
+        QCOMPARE(SavedFile::ModeOf(link), mode_t(0600));
+        TFavorites fav;
+        fav.FavoritesFolder = folder_;
+        const QString exported = dir.filePath(QStringLiteral("bookmarks.html"));
+        QVERIFY(fav.ExportTo(exported));
+        QCOMPARE(SavedFile::ModeOf(exported), mode_t(0600));
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -424,6 +426,30 @@ private slots:
             const QByteArray now = readBytes(at("brevantbanner.dat"));
             QVERIFY2(now == bytesA || now == bytesB, qPrintable(QString::number(now.size())));
         }
+    }
+
+    // The copy of a damaged file is as private as the file: a history kept
+    // at 0600 is not copied out for others to read.
+    void aBackupHasTheModeOfItsFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0600") << 0600;
+        QTest::newRow("0640") << 0640;
+    }
+    void aBackupHasTheModeOfItsFile()
+    {
+        QFETCH(int, mode);
+        const QString file = at("brevantfavorite.dat");
+        writeBytes(file, "News\r\n\t\tToo deep\r\n");
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+        TShellData data;
+        QStandardItemModel model;
+        data.LoadFavoriteTree(model);
+        QCOMPARE(data.Backups, QStringList{at("brevantfavorite.dat.bak")});
+        struct stat st
+        {};
+        QCOMPARE(::stat(QFile::encodeName(at("brevantfavorite.dat.bak")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(mode));
     }
 };
 
