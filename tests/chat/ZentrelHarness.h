@@ -12,6 +12,7 @@
 #include "toolkit/Controls.h"
 
 #include "ModalWindow.h"
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include <QApplication>
@@ -142,15 +143,8 @@ public:
                              QStringLiteral("/Plugins/Zentrel.so"),
                          plugin))
             return false;
-        qputenv("BREVANT_HOME", home.toUtf8());
-        qputenv("BREVANT_REGISTRY", registry.toUtf8());
-        {
-            TRegistry reg;
-            if (!OpenSettingsKey(reg))
-                return false;
-            reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-            reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
-        }
+        if (!UseQuietHome(home, registry))
+            return false;
         if (zentrelKey) {
             TRegistry reg;
             reg.RootKey = RegRoot::HKEY_LOCAL_MACHINE;

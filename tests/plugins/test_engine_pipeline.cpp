@@ -7,6 +7,7 @@
 #include "shell/main/FrmMain.h"
 
 #include "EngineTestMain.h"
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include <QApplication>
@@ -54,14 +55,7 @@ private slots:
         QVERIFY(QDir().mkpath(home_ + QStringLiteral("/Plugins")));
         const QString plugin = home_ + QStringLiteral("/Plugins/a_first.so");
         QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/a_first.so"), plugin));
-        qputenv("BREVANT_HOME", home_.toUtf8());
-        qputenv("BREVANT_REGISTRY", dir_.filePath(QStringLiteral("registry.reg")).toUtf8());
-        {
-            TRegistry reg;
-            QVERIFY(OpenSettingsKey(reg));
-            reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-            reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
-        }
+        QVERIFY(UseQuietHome(home_, dir_.filePath(QStringLiteral("registry.reg"))));
         QVERIFY(LineFile::write(
             home_ + QStringLiteral("/brevantbanner.dat"),
             {QStringLiteral("Advert"), QUrl::fromLocalFile(home_ + "/ad").toString()}));

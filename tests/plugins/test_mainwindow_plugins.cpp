@@ -6,6 +6,8 @@
 #include "shell/navigation/U_Plugins.h"
 #include "toolkit/Controls.h"
 
+#include "QuietHome.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,14 +30,7 @@ private slots:
         QVERIFY(QDir().mkpath(home + QStringLiteral("/Plugins")));
         const QString plugin = home + QStringLiteral("/Plugins/a_first.so");
         QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/a_first.so"), plugin));
-        qputenv("BREVANT_HOME", home.toUtf8());
-        qputenv("BREVANT_REGISTRY", dir.filePath(QStringLiteral("registry.reg")).toUtf8());
-        {
-            TRegistry reg;
-            QVERIFY(OpenSettingsKey(reg));
-            reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-            reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
-        }
+        QVERIFY(UseQuietHome(home, dir.filePath(QStringLiteral("registry.reg"))));
         MessageBoxService::ScopedHandler no(
             [](const MessageBoxService::Request&) { return int(MessageBoxService::IDNO); });
         // Keeps the library mapped after the host unloads it, to read its log.

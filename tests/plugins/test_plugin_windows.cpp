@@ -10,6 +10,7 @@
 #include "toolkit/Controls.h"
 
 #include "TestBrowserWindow.h"
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include <QApplication>
@@ -46,12 +47,7 @@ private slots:
         QVERIFY(QDir().mkpath(home + QStringLiteral("/Plugins")));
         const QString plugin = home + QStringLiteral("/Plugins/e_window.so");
         QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/e_window.so"), plugin));
-        qputenv("BREVANT_HOME", home.toUtf8());
-        qputenv("BREVANT_REGISTRY", dir_.filePath(QStringLiteral("registry.reg")).toUtf8());
-        TRegistry reg;
-        QVERIFY(OpenSettingsKey(reg));
-        reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        QVERIFY(UseQuietHome(home, dir_.filePath(QStringLiteral("registry.reg"))));
         // The test reads the library's exports while the host has it loaded.
         pin_ = ::dlopen(QFile::encodeName(plugin).constData(), RTLD_NOW);
         QVERIFY(pin_);

@@ -10,6 +10,7 @@
 #include "toolkit/Controls.h"
 
 #include "ModalWindow.h"
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include <QApplication>
@@ -77,12 +78,7 @@ private slots:
         dir_ = std::make_unique<QTemporaryDir>();
         home_ = dir_->filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home_));
-        qputenv("BREVANT_HOME", home_.toUtf8());
-        qputenv("BREVANT_REGISTRY", dir_->filePath(QStringLiteral("registry.reg")).toUtf8());
-        TRegistry reg;
-        QVERIFY(OpenSettingsKey(reg));
-        reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        QVERIFY(UseQuietHome(home_, dir_->filePath(QStringLiteral("registry.reg"))));
         messages_.clear();
         SetHandler([this](const Request& r) {
             messages_ << r.text;

@@ -7,6 +7,7 @@
 #include "shell/main/FrmMain.h"
 #include "toolkit/Controls.h"
 
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include <QApplication>
@@ -74,12 +75,7 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        qputenv("BREVANT_HOME", dir_.path().toUtf8());
-        qputenv("BREVANT_REGISTRY", dir_.filePath(QStringLiteral("registry.reg")).toUtf8());
-        TRegistry reg;
-        QVERIFY(OpenSettingsKey(reg));
-        reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        QVERIFY(UseQuietHome(dir_.path(), dir_.filePath(QStringLiteral("registry.reg"))));
         services_.BrowserControl = [] { return new FakeWebBrowser; };
         main_ = std::make_unique<TF_Main>(services_);
         main_->show();

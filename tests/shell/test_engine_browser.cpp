@@ -10,6 +10,7 @@
 #include "toolkit/Controls.h"
 
 #include "ModalWindow.h"
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include <QCheckBox>
@@ -119,12 +120,7 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        qputenv("BREVANT_HOME", dir_.path().toUtf8());
-        qputenv("BREVANT_REGISTRY", dir_.filePath(QStringLiteral("registry.reg")).toUtf8());
-        TRegistry reg;
-        QVERIFY(OpenSettingsKey(reg));
-        reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        QVERIFY(UseQuietHome(dir_.path(), dir_.filePath(QStringLiteral("registry.reg"))));
         http_.addPage("/one.html", "<html><head><title>One &amp; only</title></head><body>"
                                    "<a id='next' href='/two.html'>two</a></body></html>");
         http_.addPage("/two.html", "<html><head><title>Two</title></head><body>2</body></html>");

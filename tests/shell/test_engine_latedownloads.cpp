@@ -15,6 +15,7 @@
 #include "shell/main/FrmMain.h"
 #include "toolkit/Controls.h"
 
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include <QDir>
@@ -95,12 +96,7 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        qputenv("BREVANT_HOME", dir_.path().toUtf8());
-        qputenv("BREVANT_REGISTRY", dir_.filePath(QStringLiteral("registry.reg")).toUtf8());
-        TRegistry reg;
-        QVERIFY(OpenSettingsKey(reg));
-        reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        QVERIFY(UseQuietHome(dir_.path(), dir_.filePath(QStringLiteral("registry.reg"))));
         QVERIFY(UseUserDownloadFolder(dir_.path(), dir_.filePath(QStringLiteral("downloads"))));
         main_ = std::make_unique<TF_Main>(services_);
         main_->show();

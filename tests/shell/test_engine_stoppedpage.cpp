@@ -6,6 +6,7 @@
 #include "EngineTestMain.h"
 #include "LoopbackHttp.h"
 #include "ModalWindow.h"
+#include "QuietHome.h"
 #include "TestServices.h"
 
 #include "platform/Registry.h"
@@ -97,12 +98,7 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        qputenv("BREVANT_HOME", dir_.path().toUtf8());
-        qputenv("BREVANT_REGISTRY", dir_.filePath(QStringLiteral("registry.reg")).toUtf8());
-        TRegistry reg;
-        QVERIFY(OpenSettingsKey(reg));
-        reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
+        QVERIFY(UseQuietHome(dir_.path(), dir_.filePath(QStringLiteral("registry.reg"))));
         http_.addPage("/page.html", "<html><head><title>Page</title></head><body>"
                                     "<p>Some text to find</p><a href='/page.html'>a link</a>"
                                     "</body></html>");
