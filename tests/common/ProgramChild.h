@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/Registry.h"
-#include "shell/data/BrowserSettings.h"
+#include "QuietHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,13 +24,7 @@ public:
     {
         if (!QDir().mkpath(subfolder.isEmpty() ? home : home + QLatin1Char('/') + subfolder))
             return false;
-        qputenv("BREVANT_REGISTRY", registry.toUtf8());
-        TRegistry reg;
-        if (!OpenSettingsKey(reg))
-            return false;
-        reg.WriteString(QStringLiteral("UseSpash"), QStringLiteral("0"));
-        reg.WriteString(QStringLiteral("StartMode"), QStringLiteral("0"));
-        return true;
+        return UseQuietHome(home, registry);
     }
 
     // Starts this test's own executable with `args`.
