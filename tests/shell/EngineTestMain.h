@@ -22,6 +22,24 @@ inline QVariant RunPageScript(QWebEnginePage* page, const QString& source, int t
     return result;
 }
 
+// Waits until the page has drawn a frame since the call (two animation
+// frames): a click that comes before the renderer has drawn the page may
+// find nothing to land on, as it would for a user.
+inline bool WaitUntilPageDrawn(QWebEnginePage* page, int timeoutMs)
+{
+    RunPageScript(page,
+                  QStringLiteral("window.__drawn = false; requestAnimationFrame(function() {"
+                                 " requestAnimationFrame(function() { window.__drawn = true; });"
+                                 " }); 0"),
+                  timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            return RunPageScript(page, QStringLiteral("window.__drawn === true"), timeoutMs)
+                .toBool();
+        },
+        timeoutMs);
+}
+
 // The main of a test that starts the web engine: the engine's schemes and
 // process settings must be in place before the application object exists.
 #define BREVANT_ENGINE_TEST_MAIN(TestObject)                                                       \

@@ -471,10 +471,12 @@ private slots:
         if (command == QLatin1String("file chooser")) {
             window->Navigate(http_.url("/chooser.html"));
             QVERIFY(done.wait(timeout));
+            QVERIFY(WaitUntilPageDrawn(control->Page(), timeout));
         } else if (command == QLatin1String("leave page")) {
             window->Navigate(http_.url("/leaving.html"));
             QVERIFY(done.wait(timeout));
             // The question is asked only of a page the user has used.
+            QVERIFY(WaitUntilPageDrawn(control->Page(), timeout));
             QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
             QVERIFY(QTest::qWaitFor(
                 [&] {
@@ -798,6 +800,7 @@ private slots:
         // user's first click has it alert once.
         TShown alert, leave, stopping;
         answers.Expect(answerPageDialog(alert, false));
+        QVERIFY(WaitUntilPageDrawn(control->Page(), timeout));
         QTest::mouseClick(control->View()->focusProxy(), Qt::LeftButton, {}, QPoint(30, 30));
         QTRY_COMPARE_WITH_TIMEOUT(answers.Answered(), 1, timeout);
         QCOMPARE(alert.what, QStringLiteral("TPageDialog:x"));

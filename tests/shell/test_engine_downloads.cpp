@@ -667,11 +667,14 @@ private slots:
             DownloadFailureReason(fullDisk ? QWebEngineDownloadRequest::FileNoSpace
                                            : QWebEngineDownloadRequest::UserCanceled);
         QVERIFY2(texts.contains(DownloadFailedText(path, reason)), qPrintable(texts.join('|')));
-        // Nothing now, and nothing once the engine has done what it does
-        // after a failure.
-        QVERIFY2(entriesBelow(folder).isEmpty(), qPrintable(entriesBelow(folder).join('|')));
+        // The engine's own thread may still write for a moment after the
+        // end (a cancel is asynchronous): nothing stays once it has, nor
+        // after what it does later.
+        QTRY_VERIFY2_WITH_TIMEOUT(entriesBelow(folder).isEmpty(),
+                                  qPrintable(entriesBelow(folder).join('|')), 5000);
         QTest::qWait(2000);
-        QVERIFY2(entriesBelow(folder).isEmpty(), qPrintable(entriesBelow(folder).join('|')));
+        QTRY_VERIFY2_WITH_TIMEOUT(entriesBelow(folder).isEmpty(),
+                                  qPrintable(entriesBelow(folder).join('|')), 1000);
         http_.breakOff("/cancelled.bin");
     }
 };
