@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 // Runs a script in the page and returns its result, waiting at most
 // `timeoutMs` for it.
@@ -38,6 +39,28 @@ inline bool WaitUntilPageDrawn(QWebEnginePage* page, int timeoutMs)
                 .toBool();
         },
         timeoutMs);
+}
+
+// The user's click on element `id` of the control's page: real mouse input
+// to the widget inside the view that takes it. Returns whether the element
+// was found.
+inline bool ClickOnElement(TEmbeddedWB& control, const QString& id, int timeoutMs)
+{
+    const QVariantList centre =
+        RunPageScript(control.Page(),
+                      QStringLiteral("(function(){var b=document.getElementById('%1')"
+                                     ".getBoundingClientRect();return [b.left+b.width/2,"
+                                     "b.top+b.height/2];})()")
+                          .arg(id),
+                      timeoutMs)
+            .toList();
+    if (centre.size() != 2)
+        return false;
+    const double zoom = control.Page()->zoomFactor();
+    QWidget* input = control.View()->focusProxy() ? control.View()->focusProxy() : control.View();
+    QTest::mouseClick(input, Qt::LeftButton, {},
+                      QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
+    return true;
 }
 
 // The main of a test that starts the web engine: the engine's schemes and

@@ -298,29 +298,9 @@ private slots:
         window->CloseWindow();
     }
 
-    // The user's click on element `id` of the control's page: real mouse
-    // input to the widget inside the view that takes it.
     static void clickOn(TEmbeddedWB* control, const QString& id)
     {
-        QVariantList centre;
-        bool finished = false;
-        control->Page()->runJavaScript(
-            QStringLiteral("(function(){var b=document.getElementById('%1')"
-                           ".getBoundingClientRect();return [b.left+b.width/2,"
-                           "b.top+b.height/2];})()")
-                .arg(id),
-            [&](const QVariant& v) {
-                centre = v.toList();
-                finished = true;
-            });
-        QVERIFY(QTest::qWaitFor([&] { return finished; }, timeout));
-        QCOMPARE(centre.size(), 2);
-        const double zoom = control->Page()->zoomFactor();
-        QWidget* input =
-            control->View()->focusProxy() ? control->View()->focusProxy() : control->View();
-        QTest::mouseClick(
-            input, Qt::LeftButton, {},
-            QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
+        QVERIFY(ClickOnElement(*control, id, timeout));
     }
 
     // A page opens a window only on the user's input: its script opens

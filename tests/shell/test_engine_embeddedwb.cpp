@@ -68,23 +68,9 @@ class TestEngineEmbeddedWB : public QObject
         return result;
     }
 
-    // The user's click on element `id`: real mouse input to the widget
-    // inside the view that takes it.
     void clickOn(TEmbeddedWB& browser, const QString& id)
     {
-        const QVariantList centre =
-            script(browser, QStringLiteral("(function(){var b=document.getElementById('%1')"
-                                           ".getBoundingClientRect();return [b.left+b.width/2,"
-                                           "b.top+b.height/2];})()")
-                                .arg(id))
-                .toList();
-        QCOMPARE(centre.size(), 2);
-        const double zoom = browser.Page()->zoomFactor();
-        QWidget* input =
-            browser.View()->focusProxy() ? browser.View()->focusProxy() : browser.View();
-        QTest::mouseClick(
-            input, Qt::LeftButton, {},
-            QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
+        QVERIFY(ClickOnElement(browser, id, loadTimeout));
     }
 
 private slots:

@@ -72,24 +72,9 @@ class TestEngineLateDownloads : public QObject
             window->Form()->showMaximized();
         return window;
     }
-    // Clicks the element `id` of the control's page as the user does.
     static void clickOn(TEmbeddedWB* control, const QString& id)
     {
-        const QVariantList centre =
-            RunPageScript(control->Page(),
-                          QStringLiteral("(function(){var b=document.getElementById('%1')"
-                                         ".getBoundingClientRect();return [b.left+b.width/2,"
-                                         "b.top+b.height/2];})()")
-                              .arg(id),
-                          timeout)
-                .toList();
-        QCOMPARE(centre.size(), 2);
-        const double zoom = control->Page()->zoomFactor();
-        QWidget* input =
-            control->View()->focusProxy() ? control->View()->focusProxy() : control->View();
-        QTest::mouseClick(
-            input, Qt::LeftButton, {},
-            QPoint(int(centre[0].toDouble() * zoom), int(centre[1].toDouble() * zoom)));
+        QVERIFY(ClickOnElement(*control, id, timeout));
     }
 
 private slots:
@@ -196,9 +181,9 @@ private slots:
             parents << parent;
             // The user takes a while to answer: the other offers come
             // meanwhile.
-            QTest::qWaitFor([&] { return status_.contains(busy1) && status_.contains(busy2); },
-                            30000);
-
+            if (!QTest::qWaitFor(
+                    [&] { return status_.contains(busy1) && status_.contains(busy2); }, 30000))
+                qWarning("the other offers did not come while the user was asked");
             return folder + QLatin1Char('/') + name;
         });
 
